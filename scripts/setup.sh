@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on Debian 12, and builds
+# libjpeg-turbo for MinGW once into a cache outside the source tree.
+# Idempotent: a second run only checks and takes seconds.
+set -euo pipefail
+
+say() { printf '[setup] %s\n' "$*"; }
+
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+        say "not root: running through sudo"
+        exec sudo -E bash "$0" "$@"
+    fi
+    say "this script needs root (or sudo) to install packages" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(g++-mingw-w64-i686-posix wine wine32:i386 xvfb x11-utils libz-mingw-w64-dev googletest nasm cmake
+          ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev)
+
+need_update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    say "adding the i386 architecture (for 32-bit Wine)"
+    dpkg --add-architecture i386
+    need_update=1
+fi
+
+if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    say "adding a deb-src line for bookworm (libjpeg-turbo source package)"
+    cat >/etc/apt/sources.list.d/projector-deb-src.sources <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    need_update=1
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ] || [ ! -d /var/lib/apt/lists ] || [ -z "$(ls /var/lib/apt/lists 2>/dev/null | grep -i source || true)" ]; then
+    need_update=1
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+    say "updating package lists"
+    apt-get update -qq
+    say "installing: ${missing[*]}"
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+elif [ "$need_update" -eq 1 ]; then
+    say "updating package lists"
+    apt-get update -qq
+else
+    say "all packages present"
+fi
+
+# libjpeg-turbo for MinGW (i686), static, built once per machine.
+cache="${PROJECTOR_CACHE:-/var/cache/projector-build}"
+jpeg_prefix="$cache/libjpeg-turbo-mingw32"
+if [ -f "$jpeg_prefix/lib/libjpeg.a" ] && [ -f "$jpeg_prefix/include/jpeglib.h" ]; then
+    say "libjpeg-turbo for MinGW found in $jpeg_prefix"
+else
+    say "building libjpeg-turbo for MinGW into $jpeg_prefix (once per machine)"
+    work="$(mktemp -d)"
+    trap 'rm -rf "$work"' EXIT
+    (
+        cd "$work"
+        if ! apt-get source --download-only libjpeg-turbo >/dev/null 2>&1; then
+            apt-get update -qq
+            apt-get source --download-only libjpeg-turbo >/dev/null
+        fi
+        dpkg-source -x libjpeg-turbo_*.dsc src >/dev/null 2>&1
+        cat >toolchain.cmake <<'TC'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+TC
+        cmake -Wno-dev -S src -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=ON \
+            -DCMAKE_INSTALL_PREFIX="$jpeg_prefix" >/dev/null
+        cmake --build build --target jpeg-static >/dev/null
+        mkdir -p "$jpeg_prefix/lib" "$jpeg_prefix/include"
+        cp build/libjpeg.a "$jpeg_prefix/lib/libjpeg.a"
+        cp src/jpeglib.h src/jmorecfg.h src/jerror.h build/jconfig.h "$jpeg_prefix/include/"
+    )
+    say "libjpeg-turbo ready"
+fi
+say "done"

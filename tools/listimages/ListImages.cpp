@@ -1,0 +1,117 @@
+// listimages: writes the names of the image files in "image/" into "image/~list.txt" so that a movie can load them.
+//
+// The list holds every "*.ooooooooo" name with its own line feed, then the "*.png", "*.gif" and "*.jpg" names
+// as one list separated by line feeds (none after the last). Each name is echoed on the console, and the tool
+// waits for a key at the end. The only failure it reports is a list file it cannot create or open: writing the
+// list would otherwise silently go nowhere.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char kListFileName[] = "~list.txt";
+
+std::string ErrorText(DWORD error) {
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text;
+    if (length != 0 && buffer) {
+        text.assign(buffer, length);
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        text = "error " + std::to_string(error);
+    }
+    return text;
+}
+
+// Opens the list file for writing, either truncating it or appending to it. On failure tells the user which
+// file and why, and returns INVALID_HANDLE_VALUE.
+HANDLE OpenListFile(bool append) {
+    HANDLE file = CreateFileA(kListFileName, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        char fullPath[MAX_PATH * 2] = {};
+        if (GetFullPathNameA(kListFileName, sizeof fullPath, fullPath, nullptr) == 0) {
+            lstrcpynA(fullPath, kListFileName, sizeof fullPath);
+        }
+        std::fprintf(stderr, "listimages: cannot %s the list file \"%s\": %s\n", append ? "open" : "create", fullPath,
+                     ErrorText(error).c_str());
+    }
+    return file;
+}
+
+bool WriteAll(HANDLE file, const char* data, DWORD size) {
+    DWORD written = 0;
+    return size == 0 || (WriteFile(file, data, size, &written, nullptr) && written == size);
+}
+
+}  // namespace
+
+int main() {
+    // Without an "image/" folder the list is made from, and written into, the folder the tool started in.
+    SetCurrentDirectoryA("image/");
+
+    HANDLE list = OpenListFile(false);
+    if (list == INVALID_HANDLE_VALUE) {
+        return 1;
+    }
+    CloseHandle(list);
+
+    struct Group {
+        const char* pattern;
+        bool ownLineFeed;  // each name ends with a line feed and does not count as an image name
+    };
+    const Group groups[] = {{"*.ooooooooo", true}, {"*.png", false}, {"*.gif", false}, {"*.jpg", false}};
+
+    int imageNames = 0;
+    for (const Group& group : groups) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(group.pattern, &found);
+        list = OpenListFile(true);
+        if (list == INVALID_HANDLE_VALUE) {
+            if (search != INVALID_HANDLE_VALUE) {
+                FindClose(search);
+            }
+            return 1;
+        }
+        bool writeFailed = false;
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const char* name = found.cFileName;
+                const DWORD length = static_cast<DWORD>(lstrlenA(name));
+                bool ok;
+                if (group.ownLineFeed) {
+                    ok = WriteAll(list, name, length) && WriteAll(list, "\n", 1);
+                } else {
+                    ok = (imageNames == 0 || WriteAll(list, "\n", 1)) && WriteAll(list, name, length);
+                    ++imageNames;
+                }
+                if (!ok && !writeFailed) {
+                    writeFailed = true;
+                    std::fprintf(stderr, "listimages: cannot write the list file \"%s\": %s\n", kListFileName,
+                                 ErrorText(GetLastError()).c_str());
+                }
+                std::printf("%s\n", name);
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        CloseHandle(list);
+        if (writeFailed) {
+            return 1;
+        }
+    }
+
+    std::fflush(stdout);
+    std::system("pause");
+    return 0;
+}
