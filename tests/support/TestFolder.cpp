@@ -16,8 +16,8 @@ TestFolder::TestFolder() {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
     for (;;) {
-        path_ = std::string(temp) + "ptest_" + std::to_string(GetCurrentProcessId()) + "_" +
-                std::to_string(counter++) + "_" + std::to_string(GetTickCount());
+        path_ = std::string(temp) + "ptest_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(counter++) +
+                "_" + std::to_string(GetTickCount());
         if (CreateDirectoryA(path_.c_str(), nullptr)) {
             break;
         }
@@ -27,7 +27,9 @@ TestFolder::TestFolder() {
     }
 }
 
-TestFolder::~TestFolder() { DeleteTree(path_); }
+TestFolder::~TestFolder() {
+    DeleteTree(path_);
+}
 
 void TestFolder::MakeFolder(const std::string& relative) const {
     std::string path = path_;
@@ -56,7 +58,8 @@ void TestFolder::WriteFile(const std::string& relative, const std::string& bytes
         throw std::runtime_error("cannot create " + path);
     }
     DWORD written = 0;
-    const BOOL ok = bytes.empty() || ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const BOOL ok =
+        bytes.empty() || ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     if (!ok || written != bytes.size()) {
         throw std::runtime_error("cannot write " + path);

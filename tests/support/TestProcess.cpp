@@ -20,7 +20,9 @@ void Drain(HANDLE pipe, std::string* into) {
 
 }  // namespace
 
-std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
+std::string Quote(const std::string& argument) {
+    return "\"" + argument + "\"";
+}
 
 ProcessResult RunProgram(const std::string& commandLine, const std::string& workingFolder, unsigned timeoutMs) {
     ProcessResult result;

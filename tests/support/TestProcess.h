@@ -15,7 +15,8 @@ struct ProcessResult {
 
 // Standard input is empty (closed pipe). The command line is used as given; quote the program when needed.
 // On time-out the process is ended and timedOut is set.
-ProcessResult RunProgram(const std::string& commandLine, const std::string& workingFolder = "",
+ProcessResult RunProgram(const std::string& commandLine,
+                         const std::string& workingFolder = "",
                          unsigned timeoutMs = 60000);
 
 std::string Quote(const std::string& argument);

@@ -16,7 +16,9 @@ using testing_support::TestFolder;
 
 namespace {
 
-std::string ListImagesCommand() { return testing_support::Quote(testing_support::BinFolder() + "\\listimages.exe"); }
+std::string ListImagesCommand() {
+    return testing_support::Quote(testing_support::BinFolder() + "\\listimages.exe");
+}
 
 struct ListCase {
     const char* name;
@@ -49,17 +51,19 @@ TEST_P(ListImagesCases, WritesTheListByteForByte) {
 // Within a group the order is the directory search's; each case keeps one name per group where order matters
 // across groups, or names that every file system lists alphabetically here.
 INSTANTIATE_TEST_SUITE_P(
-    Folders, ListImagesCases,
-    ::testing::Values(
-        ListCase{"PartExample", {"a.png", "b.png", "c.gif", "d.jpg"}, true, "a.png\nb.png\nc.gif\nd.jpg"},
-        ListCase{"OnlyJpeg", {"d.jpg", "e.jpg"}, true, "d.jpg\ne.jpg"},
-        ListCase{"NoMatches", {"readme.txt", "photo.bmp"}, true, ""},
-        ListCase{"MarkerThenImage", {"x.ooooooooo", "a.png"}, true, "x.ooooooooo\na.png"},
-        ListCase{"MarkersOnly", {"x.ooooooooo", "y.ooooooooo"}, true, "x.ooooooooo\ny.ooooooooo\n"},
-        ListCase{"GroupOrderNotNameOrder", {"a.jpg", "b.gif", "c.png", "m.ooooooooo"}, true,
-                 "m.ooooooooo\nc.png\nb.gif\na.jpg"},
-        ListCase{"OtherExtensionsIgnored", {"a.jpeg", "c.png.txt", "d.png", "e.gif.bak"}, true, "d.png"},
-        ListCase{"NoImageFolder", {"a.png", "b.gif"}, false, "a.png\nb.gif"}),
+    Folders,
+    ListImagesCases,
+    ::testing::Values(ListCase{"PartExample", {"a.png", "b.png", "c.gif", "d.jpg"}, true, "a.png\nb.png\nc.gif\nd.jpg"},
+                      ListCase{"OnlyJpeg", {"d.jpg", "e.jpg"}, true, "d.jpg\ne.jpg"},
+                      ListCase{"NoMatches", {"readme.txt", "photo.bmp"}, true, ""},
+                      ListCase{"MarkerThenImage", {"x.ooooooooo", "a.png"}, true, "x.ooooooooo\na.png"},
+                      ListCase{"MarkersOnly", {"x.ooooooooo", "y.ooooooooo"}, true, "x.ooooooooo\ny.ooooooooo\n"},
+                      ListCase{"GroupOrderNotNameOrder",
+                               {"a.jpg", "b.gif", "c.png", "m.ooooooooo"},
+                               true,
+                               "m.ooooooooo\nc.png\nb.gif\na.jpg"},
+                      ListCase{"OtherExtensionsIgnored", {"a.jpeg", "c.png.txt", "d.png", "e.gif.bak"}, true, "d.png"},
+                      ListCase{"NoImageFolder", {"a.png", "b.gif"}, false, "a.png\nb.gif"}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST(ListImages, EchoesEveryNameOnTheConsoleBeforeThePause) {
