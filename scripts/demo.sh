@@ -12,7 +12,7 @@ rm -rf "$work"
 mkdir -p "$work/image"
 cp samples/images/* "$work/image/"
 echo "== listimages in $work"
-(cd "$work" && ../../../scripts/wine-session.sh wine ../../windows/bin/listimages.exe)
+(cd "$work" && ../../../scripts/wine-session.sh wine ../../windows/bin/listimages.exe </dev/null)
 echo "== $work/image/~list.txt:"
 cat "$work/image/~list.txt"
 echo
