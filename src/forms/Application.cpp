@@ -1,0 +1,185 @@
+// The application object: a hidden owner window that carries the taskbar button, the message loop and the
+// program-wide events.
+#include "forms/Application.h"
+
+#include "forms/Form.h"
+
+namespace forms {
+
+namespace {
+Application* instance = nullptr;
+}
+
+Application::Application() {
+    instance = this;
+}
+
+Application::~Application() {
+    DestroyHandle();
+    if (instance == this) {
+        instance = nullptr;
+    }
+}
+
+Application* Application::Instance() noexcept {
+    return instance;
+}
+
+void Application::Initialize() {
+    if (HandleAllocated()) {
+        return;
+    }
+    if (title_.empty()) {
+        char path[MAX_PATH] = {};
+        ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string name = path;
+        name = name.substr(name.find_last_of('\\') + 1);
+        title_ = name.substr(0, name.find_last_of('.'));
+    }
+    WindowParams params;
+    params.className = "TApplicationWindow";
+    params.caption = title_;
+    params.style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+    params.x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+    params.y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+    CreateHandle(params);
+}
+
+std::string Application::Title() const {
+    return title_;
+}
+
+void Application::SetTitle(const std::string& title) {
+    title_ = title;
+    if (HandleAllocated()) {
+        ::SetWindowTextA(Handle(), title_.c_str());
+    }
+}
+
+bool Application::ProcessMessage(MSG& msg) {
+    if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        return false;
+    }
+    if (msg.message == WM_QUIT) {
+        Terminate(static_cast<int>(msg.wParam));
+        return true;
+    }
+    bool handled = false;
+    if (OnMessage) {
+        OnMessage(msg, handled);
+    }
+    if (!handled) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+void Application::ProcessMessages() {
+    MSG msg;
+    while (ProcessMessage(msg)) {
+    }
+}
+
+int Application::Run() {
+    if (mainForm_ && ShowMainForm) {
+        if (HandleAllocated()) {
+            ::ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+        }
+        mainForm_->Show();
+    }
+    MSG msg;
+    while (!terminated_) {
+        if (!ProcessMessage(msg)) {
+            ::WaitMessage();
+        }
+    }
+    return exitCode_;
+}
+
+void Application::Terminate(int code) {
+    if (!terminated_) {
+        terminated_ = true;
+        exitCode_ = code;
+        ::PostQuitMessage(code);
+    }
+}
+
+void Application::Minimize() {
+    if (HandleAllocated() && !IsMinimized()) {
+        ::ShowWindow(Handle(), SW_MINIMIZE);
+        if (OnMinimize) {
+            OnMinimize();
+        }
+    }
+}
+
+void Application::Restore() {
+    if (HandleAllocated() && IsMinimized()) {
+        ::ShowWindow(Handle(), SW_RESTORE);
+        if (mainForm_ && mainForm_->HandleAllocated()) {
+            ::SetForegroundWindow(mainForm_->Handle());
+        }
+        if (OnRestore) {
+            OnRestore();
+        }
+    }
+}
+
+void Application::BringToFront() {
+    HWND target = nullptr;
+    if (mainForm_ && mainForm_->HandleAllocated()) {
+        target = ::GetLastActivePopup(mainForm_->Handle());
+    } else if (HandleAllocated()) {
+        target = ::GetLastActivePopup(Handle());
+    }
+    if (target && ::IsWindowVisible(target) && ::IsWindowEnabled(target)) {
+        ::SetForegroundWindow(target);
+    }
+}
+
+bool Application::IsMinimized() const {
+    return HandleAllocated() && ::IsIconic(Handle());
+}
+
+void Application::HandleException(const std::exception& error) {
+    if (OnException) {
+        OnException(error);
+        return;
+    }
+    ::MessageBoxA(HandleAllocated() ? Handle() : nullptr, error.what(), title_.c_str(),
+                  MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+bool Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE:
+                    Minimize();
+                    result = 0;
+                    return true;
+                case SC_RESTORE:
+                    Restore();
+                    result = 0;
+                    return true;
+                default:
+                    return false;
+            }
+        case WM_ACTIVATEAPP:
+            if (!wParam && OnDeactivate) {
+                OnDeactivate();
+            }
+            return false;
+        case WM_CLOSE:
+            if (mainForm_) {
+                mainForm_->Close();
+            }
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace forms
