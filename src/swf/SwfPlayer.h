@@ -1,0 +1,152 @@
+// Plays a parsed movie: timeline, display list, variables and the action interpreter.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "swf/SwfMovie.h"
+
+namespace swf {
+
+// A value on the action stack.
+class Value {
+public:
+    enum class Type { kUndefined, kNull, kBool, kNumber, kString };
+    Value() = default;
+    static Value String(std::string s) {
+        Value v;
+        v.type_ = Type::kString;
+        v.text_ = std::move(s);
+        return v;
+    }
+    static Value Number(double d) {
+        Value v;
+        v.type_ = Type::kNumber;
+        v.number_ = d;
+        return v;
+    }
+    static Value Bool(bool b) {
+        Value v;
+        v.type_ = Type::kBool;
+        v.number_ = b ? 1 : 0;
+        return v;
+    }
+    static Value Null() {
+        Value v;
+        v.type_ = Type::kNull;
+        return v;
+    }
+    Type GetType() const { return type_; }
+    std::string ToString() const;
+    double ToNumber() const;
+    bool ToBool() const;
+
+private:
+    Type type_ = Type::kUndefined;
+    double number_ = 0;
+    std::string text_;
+};
+
+std::string FormatNumber(double d);
+
+// Pairs of a URL-encoded variable text ("a=1&b=two+words"), decoded, in order.
+std::vector<std::pair<std::string, std::string>> ParseUrlEncodedVariables(const std::string& text);
+
+// What the movie asks of its host.
+class PlayerHost {
+public:
+    virtual ~PlayerHost() = default;
+    virtual void OnFsCommand(const std::string& command, const std::string& args) = 0;
+    // The text of a variable file or URL; nothing when it cannot be read.
+    virtual std::optional<std::string> LoadText(const std::string& url) = 0;
+    virtual void OnVariableChanged(const std::string& name, const std::string& value) {}
+};
+
+struct Placement {
+    uint16_t characterId = 0;
+    Matrix matrix;
+    ColorTransform colorTransform;
+    std::string name;
+};
+
+using DisplayList = std::map<uint16_t, Placement>;  // by depth, drawn in increasing order
+
+class MoviePlayer {
+public:
+    explicit MoviePlayer(PlayerHost* host) : host_(host) {}
+
+    // Variables set before the movie is loaded stay.
+    void Load(std::shared_ptr<const Movie> movie);
+    bool Loaded() const { return movie_ != nullptr; }
+    const Movie* GetMovie() const { return movie_.get(); }
+    // Shows the first frame and runs its actions, once after loading.
+    void Start();
+    bool Started() const { return current_ >= 0; }
+    // One frame step when playing; true when the frame changed.
+    bool Tick();
+
+    void Play() { playing_ = true; }
+    void Stop() { playing_ = false; }
+    bool Playing() const { return playing_; }
+    void SetLoop(bool loop) { loop_ = loop; }
+    bool Loop() const { return loop_; }
+
+    // Frame numbers are 0-based; out-of-range targets are ignored (false).
+    bool GotoFrame(int frame);
+    bool GotoLabel(const std::string& label);
+    bool NextFrame();
+    bool PreviousFrame();
+    // Runs a frame's actions without moving the timeline.
+    bool CallFrame(int frame);
+    bool CallLabel(const std::string& label);
+    int CurrentFrame() const { return current_ < 0 ? 0 : current_; }
+    int TotalFrames() const { return movie_ ? static_cast<int>(movie_->frames.size()) : 0; }
+    std::string CurrentLabel() const;
+
+    // Names are compared without regard to case; "/:", "_root." and "_level0." prefixes name the root.
+    void SetVariable(const std::string& name, const std::string& value);
+    std::optional<std::string> GetVariable(const std::string& name) const;
+
+    const DisplayList& Display() const { return display_; }
+    // Changes whenever what is drawn may have changed.
+    uint64_t Revision() const { return revision_; }
+
+    // Runs one action body now (with whatever it queues).
+    void RunActions(std::span<const uint8_t> code);
+
+private:
+    void ApplyOps(int frame);
+    void EnterFrameFromScratch(int frame);
+    void QueueFrameActions(int frame);
+    void RunQueued();
+    void Execute(std::span<const uint8_t> code, int depth);
+    void DoGetUrl(const std::string& url, const std::string& target);
+    void SetValue(const std::string& name, const Value& value);
+    Value GetValue(const std::string& name) const;
+    bool GotoInternal(int frame);
+    int FrameFromValue(const Value& v) const;
+
+    PlayerHost* host_;
+    std::shared_ptr<const Movie> movie_;
+    DisplayList display_;
+    int current_ = -1;
+    bool playing_ = true;
+    bool loop_ = true;
+    uint64_t revision_ = 0;
+    struct VarEntry {
+        std::string name;
+        Value value;
+    };
+    std::map<std::string, VarEntry> variables_;  // key: lower-case name
+    std::vector<std::vector<uint8_t>> queue_;
+    bool running_ = false;
+    int* budget_ = nullptr;  // operations left in the current run
+};
+
+}  // namespace swf

@@ -1,0 +1,77 @@
+// Anti-aliased rasterizing of the display list into 32-bit premultiplied BGRA pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "swf/SwfPlayer.h"
+#include "swf/SwfTypes.h"
+
+namespace swf {
+
+struct IntRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+    IntRect Intersect(const IntRect& o) const;
+};
+
+// 32-bit pixels, 0xAARRGGBB (blue in the lowest byte), premultiplied alpha. Row 0 is the top row;
+// stride is in pixels and negative for bottom-up memory.
+struct Surface {
+    uint32_t* origin = nullptr;  // pixel (0, 0)
+    int width = 0, height = 0;
+    ptrdiff_t stride = 0;
+    uint32_t* Row(int y) const { return origin + static_cast<ptrdiff_t>(y) * stride; }
+    IntRect Bounds() const { return {0, 0, width, height}; }
+};
+
+enum class FillRule { kEvenOdd, kNonZero };
+
+// Scanline polygon filler: several sub-scanlines per pixel row, exact horizontal coverage.
+class Rasterizer {
+public:
+    void Reset() { lines_.clear(); }
+    void AddLine(double x0, double y0, double x1, double y1);
+    // Flattened into lines; the curve's tolerance is about a quarter pixel.
+    void AddQuad(double x0, double y0, double cx, double cy, double x1, double y1);
+    // A closed polygon, turned so that all polygons of one fill wind the same way (for non-zero unions).
+    void AddPolygon(const double* xy, int points);
+    bool Empty() const { return lines_.empty(); }
+    // Composites `color` (straight alpha) over the surface inside clip.
+    void Fill(const Surface& surface, const IntRect& clip, Rgba color, FillRule rule, bool antialias);
+
+private:
+    struct Line {
+        double x0, y0, x1, y1;  // y0 < y1
+        double dxdy;
+        int dir;
+    };
+    std::vector<Line> lines_;
+    std::vector<float> area_, delta_;
+    std::vector<const Line*> active_;
+    std::vector<std::pair<double, int>> crossings_;
+};
+
+enum class ScaleMode { kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3 };
+
+// Maps the visible part of the stage (view, twips) into a destination rectangle (pixels).
+Matrix ViewMatrix(const Rect& stage, const Rect& view, const IntRect& dest, ScaleMode mode);
+
+struct RenderOptions {
+    Matrix view;              // stage twips to surface pixels
+    IntRect dest;             // the control's rectangle on the surface
+    IntRect clip;             // drawing is limited to dest ∩ clip ∩ surface
+    bool paintBackground = true;
+    Rgba background{255, 255, 255, 255};
+    bool antialias = true;
+};
+
+void RenderDisplayList(const Movie& movie, const DisplayList& display, const Surface& surface,
+                       const RenderOptions& options);
+
+// Composites one shape; used by the display list renderer and the benchmark.
+void RenderShape(Rasterizer& raster, const Shape& shape, const Matrix& toPixels, const ColorTransform& cx,
+                 const Surface& surface, const IntRect& clip, bool antialias);
+
+}  // namespace swf
