@@ -1,0 +1,14 @@
+// The bodies of the fuzz targets, shared by the libFuzzer programs and the test that replays kept inputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz_targets {
+
+// The bytes are a packaged executable: every session name tried is extracted into memory.
+void ExtractPackage(const uint8_t* data, size_t size);
+// The bytes are a settings record item: every field is read, written back and read again.
+void ReadRecord(const uint8_t* data, size_t size);
+
+}  // namespace fuzz_targets
