@@ -83,9 +83,6 @@ void Application::ProcessMessages() {
 
 int Application::Run() {
     if (mainForm_ && ShowMainForm) {
-        if (HandleAllocated()) {
-            ::ShowWindow(Handle(), SW_SHOWNOACTIVATE);
-        }
         mainForm_->Show();
     }
     MSG msg;

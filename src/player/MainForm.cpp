@@ -1,0 +1,509 @@
+// The main form: reads its package while its window is made, then runs the numbered creation sequence, and
+// takes everything down again in a fixed order when the application ends.
+#include "player/MainForm.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "forms/IdentityForm.h"
+#include "forms/ProgressForm.h"
+#include "package/TemporaryFolder.h"
+#include "package/Win32PackageFiles.h"
+#include "player/MainFormLogic.h"
+#include "player/MovieHeader.h"
+
+namespace player {
+
+using namespace package;
+
+bool LayeredWindowsInUse = false;
+bool IsWindows95 = false;
+bool IsWindowsNT4 = false;
+UINT RunnerServerMessage = 0;
+
+namespace {
+
+TfrmMain* mainFormInstance = nullptr;
+
+// Window creation was stopped by the window-parameter step.
+struct CreationAborted {};
+
+uint64_t FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::string CurrentDirectory() {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetCurrentDirectoryA(sizeof buffer, buffer);
+    return std::string(buffer, length < sizeof buffer ? length : 0);
+}
+
+// A readable file with at least one byte.
+bool ReadableNonEmptyFile(const std::string& path) {
+    win::UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return false;
+    }
+    LARGE_INTEGER size{};
+    return ::GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0;
+}
+
+void CreateFolderWithParents(const std::string& path) {
+    std::string folder = path;
+    while (!folder.empty() && folder.back() == '\\') {
+        folder.pop_back();
+    }
+    size_t pos = folder.find('\\');
+    while (pos != std::string::npos) {
+        ::CreateDirectoryA(folder.substr(0, pos).c_str(), nullptr);
+        pos = folder.find('\\', pos + 1);
+    }
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+}  // namespace
+
+void InitializeSystemValues() {
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    ::GetVersionExA(&version);
+    HDC screen = ::GetDC(nullptr);
+    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    ::ReleaseDC(nullptr, screen);
+    LayeredWindowsInUse = LayeredWindowsSupported(version.dwMajorVersion, bits);
+    IsWindows95 = version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && version.dwMajorVersion == 4 &&
+                  version.dwMinorVersion <= 9;
+    IsWindowsNT4 = version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 4;
+    RunnerServerMessage = ::RegisterWindowMessageA("OrvantaSRunnerSvrMessage");
+    std::srand(static_cast<unsigned>(::GetTickCount() ^ static_cast<unsigned>(std::time(nullptr))));
+}
+
+TfrmMain* MainForm() {
+    return mainFormInstance;
+}
+
+void PendingFormParts::ChooseDisplayArea(TfrmMain& form) {
+    form.ChosenMonitor = -1;
+    form.MonitorRect = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &form.WorkRect, 0)) {
+        form.WorkRect = form.MonitorRect;
+    }
+}
+
+bool PendingFormParts::RunPasswordPrompt(TfrmMain& form) {
+    return form.Record.Get(fields::PasswordRequired) != 1;
+}
+
+LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TfrmMain::TfrmMain(forms::Application& application, FormParts& parts, StartupOptions options)
+    : app_(application), parts_(parts), options_(std::move(options)) {
+    if (options_.exePath.empty()) {
+        char path[MAX_PATH] = {};
+        ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+        options_.exePath = path;
+    }
+    mainFormInstance = this;
+}
+
+TfrmMain::~TfrmMain() {
+    if (created_ && !destroyed_) {
+        FormDestroy();
+    }
+    DestroyHandle();
+    if (mainFormInstance == this) {
+        mainFormInstance = nullptr;
+    }
+}
+
+std::string TfrmMain::ProgramFolder() const {
+    return FolderPart(options_.exePath);
+}
+
+void TfrmMain::ConfigureAppender(TXovExeAppender& appender) const {
+    if (!options_.packagePath.empty()) {
+        appender.SetUseCurrentExeOnExtract(false);
+        appender.SetExeFile(options_.packagePath);
+    }
+}
+
+void TfrmMain::Load() {
+    try {
+        CreateHandle(CreateParams());
+    } catch (const CreationAborted&) {
+        StartupAborted = true;
+        return;
+    }
+    created_ = true;
+    try {
+        FormCreate();
+    } catch (const std::exception& error) {
+        app_.HandleException(error);
+    }
+}
+
+void TfrmMain::FirstRead() {
+    if (!Package.settingsStream) {
+        Package.settingsStream = std::make_unique<MemoryStream>();
+        Package.movieStream = std::make_unique<MemoryStream>();
+        const uint8_t reserved[8] = {};
+        Package.movieStream->Write(reserved, sizeof reserved);
+    }
+    try {
+        TXovExeAppender appender(Win32FileSystem::Instance());
+        ConfigureAppender(appender);
+        ItemRouter router(PackageRead::First, Package, {});
+        appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
+                                           bool& ignore) {
+            const RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
+            ignore = routed.ignore;
+            sender.SetTargetStream(routed.target);
+        };
+        appender.Extract(kPlayerSessionName);
+    } catch (...) {
+        StartupFailed = true;
+        app_.Terminate(kQuitPackageUnreadable);
+    }
+    std::vector<uint8_t>& bytes = Package.settingsStream->Bytes();
+    PadSettingsStream(bytes);
+    if (bytes.size() < kSettingsRecordSize) {
+        StartupFailed = true;
+        app_.Terminate(kQuitSettingsMissing);
+        throw CreationAborted{};
+    }
+    Record = SettingsRecord::FromBytes(std::span<const uint8_t>(bytes.data(), kSettingsRecordSize));
+}
+
+forms::WindowParams TfrmMain::CreateParams() {
+    forms::WindowParams params = DefaultParams(kMainWindowClass);
+    params.background = static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    params.style = kBorderlessFormStyle;
+    FirstRead();
+    const WindowStyleChoice choice = ChooseWindowStyles(Record, LayeredWindowsInUse, params.style, params.exStyle);
+    LayeredWindowsInUse = choice.layeredWindowsInUse;
+    params.style = choice.style;
+    params.exStyle = choice.exStyle;
+    return params;
+}
+
+void TfrmMain::ProbeRead() {
+    ::SetCurrentDirectoryA(ProgramFolder().c_str());
+    TXovExeAppender appender(Win32FileSystem::Instance());
+    ConfigureAppender(appender);
+    ItemRouter router(PackageRead::Probe, Package, {});
+    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
+                                       bool& ignore) {
+        ignore = router.Route(sender.CurrentTag(), fileName, directory).ignore;
+    };
+    appender.Extract(kPlayerSessionName);
+}
+
+void TfrmMain::XovExeAppProgress(TXovExeAppender&, const std::string&, int percentage, bool&) {
+    if (progress_) {
+        progress_->SetOverallPercent(percentage);
+        app_.ProcessMessages();
+    }
+}
+
+void TfrmMain::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&, int percentage, bool&) {
+    if (progress_) {
+        LastItemPercent = ItemBarPercent(sender.CurrentSize(), percentage);
+        progress_->SetItemPercent(LastItemPercent);
+        app_.ProcessMessages();
+    }
+}
+
+void TfrmMain::FilesRead() {
+    TemporaryFolderMutex = CreateFolderMutex(temporaryFolderPath_);
+    Package.temporaryFolder = temporaryFolderPath_ + "\\";
+    Package.ClearExtractionLists();
+
+    forms::TfrmProgress progress;
+    progress.CreateForm(Record.Get(fields::Title));
+    const bool showProgress = Record.Get(fields::ShowProgress) == 1;
+    const std::string packagePath = options_.packagePath.empty() ? options_.exePath : options_.packagePath;
+    if (showProgress) {
+        progress.SetMessage(Record.Get(fields::ProgressText));
+        progress.ShowCentered(MonitorRect);
+        app_.ProcessMessages();
+        if (FileSize(packagePath) < kProgressMinimumTimeBelow) {
+            for (int i = 0; i < 10; ++i) {
+                ::Sleep(100);
+                app_.ProcessMessages();
+            }
+        }
+    }
+
+    TXovExeAppender appender(Win32FileSystem::Instance());
+    ConfigureAppender(appender);
+    appender.SetExtractPath(Package.temporaryFolder);
+    ItemRouter::Options routing;
+    routing.extractPath = Package.temporaryFolder;
+    routing.systemTempPath = SystemTempPath();
+    routing.hookLibraryWanted =
+        Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
+    routing.createFolder = CreateFolderWithParents;
+    ItemRouter router(PackageRead::Files, Package, routing);
+    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
+                                       bool& ignore) {
+        const RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
+        ignore = routed.ignore;
+        sender.SetTargetStream(routed.target);
+    };
+    if (showProgress) {
+        progress_ = &progress;
+        appender.OnProgress = [this](TXovExeAppender& sender, const std::string& name, int percentage, bool& abort) {
+            XovExeAppProgress(sender, name, percentage, abort);
+        };
+        appender.OnProgressFile = [this](TXovExeAppender& sender, const std::string& name, int percentage,
+                                         bool& abort) { XovExeAppProgressFile(sender, name, percentage, abort); };
+    }
+    struct ProgressReset {
+        forms::TfrmProgress*& progress;
+        ~ProgressReset() { progress = nullptr; }
+    } reset{progress_};
+    appender.Extract(kPlayerSessionName);
+}
+
+void TfrmMain::MakeTopmost() {
+    ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TfrmMain::SetEnvironmentValues() {
+    const std::string handle = std::to_string(reinterpret_cast<uintptr_t>(Handle()));
+    ::SetEnvironmentVariableA("SpindaraLocalDir_Engine", options_.exePath.c_str());
+    ::SetEnvironmentVariableA("SpindaraEngine_ID", std::to_string(::GetCurrentProcessId()).c_str());
+    ::SetEnvironmentVariableA("SpindaraEngine_WH", handle.c_str());
+    ::SetEnvironmentVariableA(FileNamePart(options_.exePath).c_str(), handle.c_str());
+    const std::string moviePath = WorkingFolder + "\\" + Package.mainMovieName;
+    const std::string projector = ReadableNonEmptyFile(moviePath) ? SystemTempPath() : moviePath;
+    ::SetEnvironmentVariableA("SpindaraLocalDir_Projector", projector.c_str());
+    ::SetEnvironmentVariableA("SpindaraLocalDir_RootDir", Package.temporaryFolder.c_str());
+    ::SetEnvironmentVariableA("SpindaraLocalDir_InitialDir", WorkingFolder.c_str());
+}
+
+void TfrmMain::Show() {
+    parts_.RunShowSequence(*this);
+}
+
+void TfrmMain::FormCreate() {
+    // 1-4: lists and counters.
+    CloseEnabled = true;
+    PaintHistory = {12, 12, 12};
+    PaintCount = 0;
+    parts_.CreateCloneWindowList(*this);
+    parts_.ReplaceApplicationWindowProc(*this);
+    Package.buttonImageMarkers.assign(kButtonImageCount, std::string());
+    Package.audioFilePath.clear();
+    Package.cursorFilePath.clear();
+    Package.ClearExtractionLists();
+    // 5: the handle exists already (made by Load).
+    // 6-7
+    StartupAborted = false;
+    InstanceMutex.Reset();
+    if (AnyDockingEdge(Record)) {
+        Record.Set(fields::KeepAspectRatio, 0);
+    }
+    // 8: single instance.
+    const std::string applicationId = Record.Get(fields::ApplicationId);
+    if (Record.Get(fields::SingleInstance) == 1) {
+        win::UniqueMutex running(::OpenMutexA(SYNCHRONIZE, FALSE, applicationId.c_str()));
+        if (running) {
+            StartupAborted = true;
+            HWND identity = ::FindWindowA(forms::kIdentityClassName, applicationId.c_str());
+            if (identity) {
+                using AllowFunction = BOOL(WINAPI*)(DWORD);
+                HMODULE user32 = ::GetModuleHandleA("user32.dll");
+                auto allow = user32 ? reinterpret_cast<AllowFunction>(
+                                          reinterpret_cast<void*>(::GetProcAddress(user32, "AllowSetForegroundWindow")))
+                                    : nullptr;
+                if (allow) {
+                    DWORD processId = 0;
+                    ::GetWindowThreadProcessId(identity, &processId);
+                    allow(processId);
+                }
+                ::PostMessageA(identity, forms::kIdentityActivateMessage, 0, 0);
+            }
+            return;
+        }
+    }
+    // 9-12
+    parts_.ChooseDisplayArea(*this);
+    ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CommandMode = !options_.arguments.empty() && options_.arguments[0].size() == 2 &&
+                  options_.arguments[0][0] == '/' && (options_.arguments[0][1] == 'c' || options_.arguments[0][1] == 'C');
+    InstanceMutex.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
+    // 13-15: password and joysticks.
+    StartupFailed = false;
+    if (!StartupAborted && !parts_.RunPasswordPrompt(*this)) {
+        StartupAborted = true;
+    }
+    parts_.SetJoystickStates(*this, Record.Get(fields::Joystick1Disabled) != 0,
+                             Record.Get(fields::Joystick2Disabled) != 0);
+    if (StartupAborted) {
+        StartupFailed = true;
+        return;
+    }
+    // 16-17
+    ::ShowCursor(Record.Get(fields::HideCursor) == 1 ? FALSE : TRUE);
+    const std::string title = Record.Get(fields::Title);
+    SetCaption(title);
+    app_.SetTitle(title);
+    DesktopBounds.left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    DesktopBounds.top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    DesktopBounds.right = DesktopBounds.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    DesktopBounds.bottom = DesktopBounds.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (Record.Get(fields::MovementMode) == 3) {
+        CurrentBouncingSpeed = Record.Get(fields::BouncingSpeed);
+    }
+    // 18: the movie's frame rate from its header.
+    MovieFrameRate = 12.0f;
+    const std::vector<uint8_t>& movie = Package.movieStream->Bytes();
+    if (movie.size() > 8) {
+        const MovieHeader header = ReadMovieHeader(movie.data() + 8, movie.size() - 8);
+        MovieFrameRate = MovieFrameRateOf(header);
+    }
+    // 19
+    const bool opaque = Record.Get(fields::Opaque) != 0;
+    if (LayeredWindowsInUse && !opaque) {
+        HMODULE user32 = ::GetModuleHandleA("USER32.DLL");
+        SetLayeredWindowAttributesProc = reinterpret_cast<SetLayeredWindowAttributesFunction>(
+            reinterpret_cast<void*>(::GetProcAddress(user32, "SetLayeredWindowAttributes")));
+        UpdateLayeredWindowProc = reinterpret_cast<UpdateLayeredWindowFunction>(
+            reinterpret_cast<void*>(::GetProcAddress(user32, "UpdateLayeredWindow")));
+    }
+    // 20-22: the movie control and its patches.
+    if (!parts_.CreateMovieControl(*this)) {
+        StartupFailed = true;
+        app_.Terminate(kQuitNoMovieControl);
+        return;
+    }
+    parts_.InstallImportPatches(*this);
+    parts_.InstallDrawingHooks(*this);
+    if (Record.Get(fields::StayOnTop)) {
+        MakeTopmost();
+    }
+    // 23-24: working and temporary folders.
+    bool stay = false;
+    switch (Record.Get(fields::WorkingFolderMode)) {
+        case 0:
+            ProbeRead();
+            stay = !Package.packageHasFiles;
+            break;
+        case 2:
+            stay = true;
+            break;
+        default:
+            stay = false;
+            break;
+    }
+    const TemporaryFolderChoice folder = CreateTemporaryFolder(SystemTempPath());
+    temporaryFolderPath_ = folder.path;
+    InstanceSuffix = folder.instanceSuffix;
+    if (!stay) {
+        ::SetCurrentDirectoryA(temporaryFolderPath_.c_str());
+    }
+    WorkingFolder = stay ? CurrentDirectory() : temporaryFolderPath_;
+    // 25-26
+    parts_.SetUpMovieControl(*this);
+    // 27: the files read; a closed progress window ends the sequence after it.
+    FilesRead();
+    // 28-31
+    parts_.PrepareSatelliteTools(*this);
+    parts_.LoadPreferences(*this);
+    if (!CommandMode) {
+        ::SetEnvironmentVariableA("SpindaraAppWindow", nullptr);
+        parts_.LoadPlugins(*this);
+    }
+    parts_.ApplyStartupPreference(*this);
+    if (parts_.Preference("AlwaysOnTop") == 1) {
+        MakeTopmost();
+    }
+    if (parts_.Preference("Mute") == 1) {
+        parts_.MuteWaveVolume(*this);
+    }
+    parts_.InstallInputHooks(*this);
+    // 32: starting the movie.
+    if (!StartupAborted) {
+        if (CommandMode) {
+            ::SetWindowPos(Handle(), nullptr, -32000, -32000, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            DesktopWidth = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+            DesktopHeight = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+            parts_.ConnectCommandDispatcher(*this);
+            if (!Record.Get(fields::SplashImage).empty()) {
+                parts_.ShowSplash(*this);
+            }
+            for (const auto& [name, value] : MovieVariables(options_.arguments)) {
+                parts_.SetMovieVariable(*this, name, value);
+            }
+            parts_.LoadMovie(*this);
+        }
+        const int32_t quality = QualityFor(Record, LayeredWindowsInUse);
+        if (quality >= 1 && quality <= 3) {
+            parts_.SetMovieQuality(*this, quality);
+        }
+        if (!opaque && !LayeredWindowsInUse) {
+            ::SetWindowRgn(Handle(), ::CreateRectRgn(0, 0, 0, 0), TRUE);
+        }
+        if (Record.Get(fields::LoopMovie)) {
+            parts_.SetMovieLoop(*this, true);
+        }
+        if (Record.Get(fields::PlayOnStart)) {
+            parts_.PlayMovie(*this);
+        }
+        if (const auto command = BeforeShowCommandLine(Record.Get(fields::BeforeShowCommand))) {
+            parts_.RunCompanion(*this, *command);
+        }
+    }
+    // 33-35
+    SetEnvironmentValues();
+    parts_.SetUpDocking(*this);
+    CreationComplete = true;
+    parts_.CallPluginsBeforeShow(*this);
+}
+
+void TfrmMain::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    struct ClearReference {
+        TfrmMain* form;
+        ~ClearReference() {
+            if (mainFormInstance == form) {
+                mainFormInstance = nullptr;
+            }
+        }
+    } clear{this};
+
+    AreaFromMovie = true;
+    InstanceMutex.Reset();
+    parts_.UnloadPlugins(*this);
+    if (StartupFailed) {
+        return;
+    }
+    parts_.RestoreDisplayMode(*this);
+    parts_.StopBackgroundAudio(*this);
+    app_.ProcessMessages();
+    parts_.FreeWindowRects(*this);
+    parts_.FreeDrawingBitmaps(*this);
+    parts_.RemoveTrayIcon(*this);
+    RemoveExtractedItems(Package, [this] { app_.ProcessMessages(); });
+    Package.ClearExtractionLists();
+    parts_.RemoveInputHooks(*this);
+    RemoveTemporaryFolder(Package.temporaryFolder.empty() ? temporaryFolderPath_ : Package.temporaryFolder,
+                          ProgramFolder());
+    TemporaryFolderMutex.Reset();
+    Package.frameSchemeStream.reset();
+    parts_.FreeCloneWindows(*this);
+}
+
+}  // namespace player
