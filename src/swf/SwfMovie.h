@@ -14,7 +14,7 @@
 namespace swf {
 
 struct FillStyle {
-    Rgba color;  // solid fills; gradients are shown as the average of their colours
+    Rgba color;           // solid fills; gradients are shown as the average of their colours
     bool visible = true;  // bitmap fills are not drawn
 };
 

@@ -54,8 +54,7 @@ std::string UrlDecode(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 &&
-                   HexDigit(s[i + 2]) >= 0) {
+        } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
             out.push_back(static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2])));
             i += 2;
         } else {
@@ -166,13 +165,21 @@ void MoviePlayer::Load(std::shared_ptr<const Movie> movie) {
     playing_ = true;
     queue_.clear();
     ++revision_;
+    if (movie_) {
+        // The first frame can be drawn at once; its actions wait for the first step.
+        ApplyOps(0);
+        current_ = 0;
+        firstActionsPending_ = true;
+    }
 }
 
 void MoviePlayer::Start() {
-    if (!movie_ || current_ >= 0) {
+    if (!movie_ || !firstActionsPending_) {
         return;
     }
-    EnterFrameFromScratch(0);
+    firstActionsPending_ = false;
+    QueueFrameActions(0);
+    RunQueued();
 }
 
 void MoviePlayer::ApplyOps(int frame) {
@@ -248,7 +255,7 @@ bool MoviePlayer::Tick() {
     if (!movie_) {
         return false;
     }
-    if (current_ < 0) {
+    if (firstActionsPending_) {
         Start();
         return true;
     }
@@ -276,9 +283,13 @@ bool MoviePlayer::GotoInternal(int frame) {
         return false;
     }
     if (frame == current_) {
+        if (firstActionsPending_) {
+            Start();
+        }
         return true;
     }
-    if (current_ < 0 || frame < current_) {
+    firstActionsPending_ = false;
+    if (frame < current_) {
         display_.clear();
         for (int i = 0; i <= frame; ++i) {
             ApplyOps(i);
@@ -476,7 +487,7 @@ void MoviePlayer::Execute(std::span<const uint8_t> code, int depth) {
             case action::kMultiply:
             case action::kDivide: {
                 double b = pop().ToNumber(), a = pop().ToNumber();
-                double r = op == action::kAdd ? a + b
+                double r = op == action::kAdd        ? a + b
                            : op == action::kSubtract ? a - b
                            : op == action::kMultiply ? a * b
                                                      : a / b;

@@ -85,9 +85,9 @@ public:
     void Load(std::shared_ptr<const Movie> movie);
     bool Loaded() const { return movie_ != nullptr; }
     const Movie* GetMovie() const { return movie_.get(); }
-    // Shows the first frame and runs its actions, once after loading.
+    // Runs the first frame's actions, once after loading (loading already shows the first frame).
     void Start();
-    bool Started() const { return current_ >= 0; }
+    bool Started() const { return movie_ && !firstActionsPending_; }
     // One frame step when playing; true when the frame changed.
     bool Tick();
 
@@ -146,6 +146,7 @@ private:
     std::map<std::string, VarEntry> variables_;  // key: lower-case name
     std::vector<std::vector<uint8_t>> queue_;
     bool running_ = false;
+    bool firstActionsPending_ = false;
     int* budget_ = nullptr;  // operations left in the current run
 };
 

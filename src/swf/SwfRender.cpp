@@ -207,8 +207,13 @@ Matrix ViewMatrix(const Rect& stage, const Rect& view, const IntRect& dest, Scal
     return m;
 }
 
-void RenderShape(Rasterizer& raster, const Shape& shape, const Matrix& m, const ColorTransform& cx,
-                 const Surface& surface, const IntRect& clip, bool antialias) {
+void RenderShape(Rasterizer& raster,
+                 const Shape& shape,
+                 const Matrix& m,
+                 const ColorTransform& cx,
+                 const Surface& surface,
+                 const IntRect& clip,
+                 bool antialias) {
     auto addEdge = [&](const Edge& e, bool reverse) {
         double x0, y0, cxp, cyp, x1, y1;
         m.Apply(e.x0, e.y0, x0, y0);
@@ -275,7 +280,8 @@ void RenderShape(Rasterizer& raster, const Shape& shape, const Matrix& m, const 
             }
             for (int i = 0; i < n; i += (n - 1 > 0 ? n - 1 : 1)) {
                 double px = pts[2 * i], py = pts[2 * i + 1];
-                double cap[8] = {px - half, py - half, px + half, py - half, px + half, py + half, px - half, py + half};
+                double cap[8] = {px - half, py - half, px + half, py - half,
+                                 px + half, py + half, px - half, py + half};
                 raster.AddPolygon(cap, 4);
             }
         }
@@ -283,7 +289,9 @@ void RenderShape(Rasterizer& raster, const Shape& shape, const Matrix& m, const 
     }
 }
 
-void RenderDisplayList(const Movie& movie, const DisplayList& display, const Surface& surface,
+void RenderDisplayList(const Movie& movie,
+                       const DisplayList& display,
+                       const Surface& surface,
                        const RenderOptions& options) {
     IntRect clip = options.dest.Intersect(options.clip).Intersect(surface.Bounds());
     if (clip.Empty()) {

@@ -59,19 +59,26 @@ enum class ScaleMode { kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3 
 Matrix ViewMatrix(const Rect& stage, const Rect& view, const IntRect& dest, ScaleMode mode);
 
 struct RenderOptions {
-    Matrix view;              // stage twips to surface pixels
-    IntRect dest;             // the control's rectangle on the surface
-    IntRect clip;             // drawing is limited to dest ∩ clip ∩ surface
+    Matrix view;   // stage twips to surface pixels
+    IntRect dest;  // the control's rectangle on the surface
+    IntRect clip;  // drawing is limited to dest ∩ clip ∩ surface
     bool paintBackground = true;
     Rgba background{255, 255, 255, 255};
     bool antialias = true;
 };
 
-void RenderDisplayList(const Movie& movie, const DisplayList& display, const Surface& surface,
+void RenderDisplayList(const Movie& movie,
+                       const DisplayList& display,
+                       const Surface& surface,
                        const RenderOptions& options);
 
 // Composites one shape; used by the display list renderer and the benchmark.
-void RenderShape(Rasterizer& raster, const Shape& shape, const Matrix& toPixels, const ColorTransform& cx,
-                 const Surface& surface, const IntRect& clip, bool antialias);
+void RenderShape(Rasterizer& raster,
+                 const Shape& shape,
+                 const Matrix& toPixels,
+                 const ColorTransform& cx,
+                 const Surface& surface,
+                 const IntRect& clip,
+                 bool antialias);
 
 }  // namespace swf

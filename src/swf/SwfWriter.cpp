@@ -398,7 +398,9 @@ uint16_t MovieWriter::DefineShape(const ShapeBuilder& shape, int version) {
     return id;
 }
 
-void MovieWriter::Place(uint16_t depth, uint16_t characterId, const Matrix& matrix,
+void MovieWriter::Place(uint16_t depth,
+                        uint16_t characterId,
+                        const Matrix& matrix,
                         const std::optional<ColorTransform>& cx) {
     BitWriter w;
     w.U8(static_cast<uint8_t>(0x02 | 0x04 | (cx ? 0x08 : 0)));

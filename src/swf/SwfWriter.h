@@ -37,7 +37,7 @@ public:
     // Pushes the url and an empty target, then GetURL2 with the load-variables flag.
     ActionBuilder& LoadVariables(const std::string& url);
     ActionBuilder& CallFrame() { return Op(action::kCallFrame, {}); }  // pops a frame number or label
-    ActionBuilder& GotoFrame2(bool play);                               // pops a frame number or label
+    ActionBuilder& GotoFrame2(bool play);                              // pops a frame number or label
     ActionBuilder& Jump(int16_t offset);
     ActionBuilder& If(int16_t offset);  // pops a condition
     ActionBuilder& ConstantPool(const std::vector<std::string>& constants);
@@ -58,7 +58,7 @@ private:
 // A shape of solid fills and lines. Coordinates in twips.
 class ShapeBuilder {
 public:
-    int AddFill(Rgba color);                    // returns the 1-based style index
+    int AddFill(Rgba color);                       // returns the 1-based style index
     int AddLine(uint16_t widthTwips, Rgba color);  // returns the 1-based style index
     ShapeBuilder& MoveTo(int32_t x, int32_t y);
     ShapeBuilder& SetFill0(int style);
@@ -98,8 +98,10 @@ public:
 
     void SetBackground(Rgba color);
     uint16_t DefineShape(const ShapeBuilder& shape, int version = 3);
-    void Place(uint16_t depth, uint16_t characterId, const Matrix& matrix = {},
-               const std::optional<ColorTransform>& cx = std::nullopt);  // PlaceObject2
+    void Place(uint16_t depth,
+               uint16_t characterId,
+               const Matrix& matrix = {},
+               const std::optional<ColorTransform>& cx = std::nullopt);             // PlaceObject2
     void PlaceV1(uint16_t depth, uint16_t characterId, const Matrix& matrix = {});  // PlaceObject
     void Move(uint16_t depth, const Matrix& matrix);                                // PlaceObject2, move flag
     void Remove(uint16_t depth);                                                    // RemoveObject2

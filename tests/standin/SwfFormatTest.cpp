@@ -209,11 +209,11 @@ TEST(SwfParser, DamagedFilesAreRejected) {
         {},
         cut(plain, 7),
         patch(plain, 0, 'X'),
-        cut(plain, plain.size() - 1),               // shorter than its length field
-        cut(packed, packed.size() - 10),            // compressed stream cut
-        patch(packed, 12, packed[12] ^ 0xFF),       // compressed stream damaged
-        patch(patch(plain, 6, 0x40), 7, 0x00),      // length far beyond the data
-        patch(patch(plain, 7, 0xFF), 6, 0xFF),      // length beyond the accepted maximum
+        cut(plain, plain.size() - 1),           // shorter than its length field
+        cut(packed, packed.size() - 10),        // compressed stream cut
+        patch(packed, 12, packed[12] ^ 0xFF),   // compressed stream damaged
+        patch(patch(plain, 6, 0x40), 7, 0x00),  // length far beyond the data
+        patch(patch(plain, 7, 0xFF), 6, 0xFF),  // length beyond the accepted maximum
     };
     for (size_t i = 0; i < bad.size(); ++i) {
         EXPECT_THROW(swf::ParseMovie(bad[i]), swf::FormatError) << "case " << i;

@@ -95,7 +95,7 @@ TEST(Rasterizer, ClipAndBottomUpSurfaces) {
 }
 
 TEST(ViewMatrix, ScaleModesMapTheStageIntoTheDestination) {
-    swf::Rect stage{0, 2000, 0, 1000};  // 100 x 50 pixels
+    swf::Rect stage{0, 2000, 0, 1000};   // 100 x 50 pixels
     swf::IntRect dest{10, 0, 210, 200};  // 200 x 200
     double x, y;
     swf::ViewMatrix(stage, stage, dest, swf::ScaleMode::kShowAll).Apply(2000, 1000, x, y);
@@ -141,7 +141,7 @@ TEST(RenderDisplayList, ShapesStrokesHolesAndBackground) {
         o.paintBackground = opaque;
         o.background = {255, 0, 0, 255};
         swf::RenderDisplayList(movie, player.Display(), c.s, o);
-        EXPECT_EQ(c.At(12, 2), 0xFF0000FFu);               // shape (stage starts at x = 10)
+        EXPECT_EQ(c.At(12, 2), 0xFF0000FFu);                 // shape (stage starts at x = 10)
         EXPECT_EQ(c.At(20, 10), opaque ? 0xFFFF0000u : 0u);  // the hole shows the background
         EXPECT_EQ(c.At(2, 10), opaque ? 0xFFFF0000u : 0u);   // beside the stage
         EXPECT_EQ(c.At(20, 19) & 0x00FFFF00u, 0x00FFFF00u);  // the yellow line at the bottom row

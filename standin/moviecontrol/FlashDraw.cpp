@@ -1,0 +1,161 @@
+// Drawing the movie into a device context. 32-bit DIB sections are drawn into directly, so that transparent mode
+// leaves untouched pixels (alpha 0 where the player cleared them) and gives covered pixels their coverage as
+// premultiplied alpha. Other device contexts get the picture through a 32-bit DIB section of our own.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "FlashControl.h"
+#include "StandinLog.h"
+
+namespace standin {
+
+namespace {
+
+swf::IntRect DeviceRect(HDC dc, const RECT& logical) {
+    POINT pts[2] = {{logical.left, logical.top}, {logical.right, logical.bottom}};
+    LPtoDP(dc, pts, 2);
+    return {std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[1].y), std::max(pts[0].x, pts[1].x),
+            std::max(pts[0].y, pts[1].y)};
+}
+
+}  // namespace
+
+bool FlashControl::TransparentMode() const {
+    return _wcsicmp(wmode_.c_str(), L"transparent") == 0;
+}
+
+swf::Rgba FlashControl::BackgroundRgba() const {
+    if (backgroundColor_ != -1) {
+        return {GetRValue(backgroundColor_), GetGValue(backgroundColor_), GetBValue(backgroundColor_), 255};
+    }
+    if (movie_ && movie_->background) {
+        return *movie_->background;
+    }
+    return {255, 255, 255, 255};
+}
+
+STDMETHODIMP FlashControl::Draw(DWORD aspect,
+                                LONG,
+                                void*,
+                                DVTARGETDEVICE*,
+                                HDC,
+                                HDC dc,
+                                LPCRECTL bounds,
+                                LPCRECTL,
+                                WINBOOL(STDMETHODCALLTYPE*)(ULONG_PTR),
+                                ULONG_PTR) {
+    if (!dc) {
+        return E_INVALIDARG;
+    }
+    if (aspect != DVASPECT_CONTENT && aspect != DVASPECT_OPAQUE && aspect != DVASPECT_TRANSPARENT) {
+        return DV_E_DVASPECT;
+    }
+    RECT r;
+    if (bounds) {
+        r = {bounds->left, bounds->top, bounds->right, bounds->bottom};
+    } else if (inPlaceActive_ && windowless_) {
+        r = posRect_;
+    } else {
+        return E_INVALIDARG;
+    }
+    RenderToDc(dc, r);
+    return S_OK;
+}
+
+void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
+    GdiFlush();
+    swf::IntRect dest = DeviceRect(dc, bounds);
+    RECT clipLogical;
+    int clipKind = GetClipBox(dc, &clipLogical);
+    swf::IntRect clip = dest;
+    if (clipKind == NULLREGION) {
+        return;
+    }
+    if (clipKind != ERROR) {
+        clip = clip.Intersect(DeviceRect(dc, clipLogical));
+    }
+    if (clip.Empty()) {
+        return;
+    }
+    const bool transparent = TransparentMode();
+    swf::RenderOptions options;
+    options.dest = dest;
+    options.paintBackground = !transparent;
+    options.background = BackgroundRgba();
+    options.antialias = _wcsicmp(quality2_.c_str(), L"Low") != 0 && _wcsicmp(quality2_.c_str(), L"AutoLow") != 0;
+    if (movie_) {
+        options.view = swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
+    }
+    static const swf::DisplayList kEmpty;
+    static const swf::Movie kNoMovie;
+    const swf::Movie& movie = movie_ ? *movie_ : kNoMovie;
+    const swf::DisplayList& display = movie_ ? player_.Display() : kEmpty;
+
+    DIBSECTION ds{};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (bitmap && GetObjectW(bitmap, sizeof ds, &ds) == sizeof ds && ds.dsBm.bmBitsPixel == 32 && ds.dsBm.bmBits) {
+        swf::Surface s;
+        s.width = ds.dsBm.bmWidth;
+        s.height = ds.dsBm.bmHeight;
+        ptrdiff_t rowPixels = ds.dsBm.bmWidthBytes / 4;
+        auto* bits = static_cast<uint32_t*>(ds.dsBm.bmBits);
+        if (ds.dsBmih.biHeight < 0) {
+            s.origin = bits;
+            s.stride = rowPixels;
+        } else {
+            s.origin = bits + rowPixels * (s.height - 1);
+            s.stride = -rowPixels;
+        }
+        options.clip = clip;
+        swf::RenderDisplayList(movie, display, s, options);
+        return;
+    }
+
+    // Any other device: draw into a DIB section of the visible part and copy it over. In transparent mode the
+    // device's pixels are copied in first, so that the movie is drawn over them.
+    const int width = clip.right - clip.left, height = clip.bottom - clip.top;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) {
+        return;
+    }
+    if (GetDeviceCaps(dc, BITSPIXEL) <= 8) {
+        options.antialias = false;  // blended edges only add dithering noise on palette devices
+    }
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, dib);
+    int saved = SaveDC(dc);
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    if (transparent) {
+        BitBlt(mem, 0, 0, width, height, dc, clip.left, clip.top, SRCCOPY);
+        GdiFlush();
+    }
+    swf::Surface s;
+    s.width = width;
+    s.height = height;
+    s.stride = width;
+    s.origin = static_cast<uint32_t*>(bits);
+    options.dest = {dest.left - clip.left, dest.top - clip.top, dest.right - clip.left, dest.bottom - clip.top};
+    options.clip = s.Bounds();
+    if (movie_) {
+        options.view = swf::ViewMatrix(movie_->stage, view_, options.dest, static_cast<swf::ScaleMode>(scaleMode_));
+    }
+    swf::RenderDisplayList(movie, display, s, options);
+    BitBlt(dc, clip.left, clip.top, width, height, mem, 0, 0, SRCCOPY);
+    RestoreDC(dc, saved);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+}
+
+}  // namespace standin

@@ -1,0 +1,743 @@
+// The stand-in movie control through COM, created by class identifier from the registry as the player does.
+#include <gtest/gtest.h>
+
+#include <ocidl.h>
+#include <olectl.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestFolder.h"
+#include "swf/SwfWriter.h"
+
+namespace {
+
+using testing_support::TestFolder;
+
+const CLSID kClsid = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const IID kEvents = {0xD27CDB6D, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    ~Ref() {
+        if (p) {
+            p->Release();
+        }
+    }
+    T* operator->() const { return p; }
+    void** Out() { return reinterpret_cast<void**>(&p); }
+};
+
+struct ComApartment {
+    ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComApartment() { CoUninitialize(); }
+};
+
+void Pump(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
+    DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < timeoutMs) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
+}
+
+std::vector<uint8_t> WithLoadHeader(const std::vector<uint8_t>& swfBytes,
+                                    uint32_t magic = 0x55665566,
+                                    int64_t length = -1) {
+    uint32_t n = length < 0 ? static_cast<uint32_t>(swfBytes.size()) : static_cast<uint32_t>(length);
+    std::vector<uint8_t> out;
+    for (uint32_t v : {magic, n}) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    }
+    out.insert(out.end(), swfBytes.begin(), swfBytes.end());
+    return out;
+}
+
+// A COM stream over a movable global block, the way the player hands the movie over.
+HRESULT LoadBytes(IDispatch* control, const std::vector<uint8_t>& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) {
+        void* p = GlobalLock(block);
+        memcpy(p, bytes.data(), bytes.size());
+        GlobalUnlock(block);
+    }
+    Ref<IStream> stream;
+    CreateStreamOnHGlobal(block, FALSE, &stream.p);
+    if (!bytes.empty()) {
+        ULARGE_INTEGER size;
+        size.QuadPart = bytes.size();
+        stream->SetSize(size);
+    } else {
+        ULARGE_INTEGER zero{};
+        stream->SetSize(zero);
+    }
+    Ref<IPersistStreamInit> persist;
+    HRESULT hr = control->QueryInterface(IID_IPersistStreamInit, persist.Out());
+    if (SUCCEEDED(hr)) {
+        hr = persist->Load(stream.p);
+    }
+    GlobalFree(block);
+    return hr;
+}
+
+DISPID IdOf(IDispatch* d, const wchar_t* name) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK) << "name lookup";
+    return id;
+}
+
+// Calls a method by name; arguments given first to last.
+HRESULT Call(IDispatch* d, const wchar_t* name, std::vector<VARIANT> args, VARIANT* result = nullptr) {
+    std::reverse(args.begin(), args.end());
+    DISPPARAMS p{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    HRESULT hr = d->Invoke(IdOf(d, name), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, result, nullptr, nullptr);
+    for (VARIANT& v : args) {
+        VariantClear(&v);
+    }
+    return hr;
+}
+
+VARIANT Text(const wchar_t* s) {
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(s);
+    return v;
+}
+
+VARIANT Int(LONG n) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = n;
+    return v;
+}
+
+HRESULT Put(IDispatch* d, DISPID id, VARIANT value) {
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS p{&value, &named, 1, 1};
+    HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr);
+    VariantClear(&value);
+    return hr;
+}
+
+VARIANT Get(IDispatch* d, DISPID id) {
+    VARIANT r;
+    VariantInit(&r);
+    DISPPARAMS p{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &p, &r, nullptr, nullptr), S_OK);
+    return r;
+}
+
+std::wstring GetVariable(IDispatch* d, const wchar_t* name) {
+    VARIANT r;
+    VariantInit(&r);
+    if (FAILED(Call(d, L"GetVariable", {Text(name)}, &r)) || r.vt != VT_BSTR) {
+        VariantClear(&r);
+        return L"<none>";
+    }
+    std::wstring s(r.bstrVal, SysStringLen(r.bstrVal));
+    VariantClear(&r);
+    return s;
+}
+
+Ref<IDispatch>* NewControl(Ref<IDispatch>& control) {
+    EXPECT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, control.Out()), S_OK);
+    return &control;
+}
+
+// Records FSCommand events.
+class EventSink : public IDispatch {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == kEvents) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+        *n = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
+        if (id == 150 && p->cArgs == 2 && p->rgvarg[0].vt == VT_BSTR && p->rgvarg[1].vt == VT_BSTR) {
+            events.push_back(std::wstring(p->rgvarg[1].bstrVal) + L"|" + p->rgvarg[0].bstrVal);
+        } else if (id == -609) {
+            readyStates++;
+        }
+        return S_OK;
+    }
+    std::vector<std::wstring> events;
+    int readyStates = 0;
+};
+
+DWORD Connect(IDispatch* control, EventSink& sink) {
+    Ref<IConnectionPointContainer> cpc;
+    EXPECT_EQ(control->QueryInterface(IID_IConnectionPointContainer, cpc.Out()), S_OK);
+    Ref<IConnectionPoint> cp;
+    EXPECT_EQ(cpc->FindConnectionPoint(kEvents, &cp.p), S_OK);
+    DWORD cookie = 0;
+    EXPECT_EQ(cp->Advise(&sink, &cookie), S_OK);
+    return cookie;
+}
+
+// A windowless site over a plain window, counting invalidations.
+class Site : public IOleClientSite, public IOleInPlaceSiteWindowless {
+public:
+    explicit Site(HWND window) : window_(window) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IOleClientSite) {
+            *ppv = static_cast<IOleClientSite*>(this);
+        } else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceSite || riid == IID_IOleInPlaceSiteEx ||
+                   riid == IID_IOleInPlaceSiteWindowless) {
+            *ppv = static_cast<IOleInPlaceSiteWindowless*>(this);
+        } else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
+    STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetContainer(IOleContainer** c) override {
+        *c = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP ShowObject() override { return S_OK; }
+    STDMETHODIMP OnShowWindow(WINBOOL) override { return S_OK; }
+    STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+    STDMETHODIMP GetWindow(HWND* h) override {
+        *h = window_;
+        return S_OK;
+    }
+    STDMETHODIMP ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+    STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+    STDMETHODIMP OnUIActivate() override { return S_OK; }
+    STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f,
+                                  IOleInPlaceUIWindow** d,
+                                  LPRECT pos,
+                                  LPRECT clip,
+                                  LPOLEINPLACEFRAMEINFO) override {
+        *f = nullptr;
+        *d = nullptr;
+        *pos = {0, 0, 200, 100};
+        *clip = *pos;
+        return S_OK;
+    }
+    STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+    STDMETHODIMP OnUIDeactivate(WINBOOL) override { return S_OK; }
+    STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+    STDMETHODIMP DiscardUndoState() override { return S_OK; }
+    STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
+    STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+    STDMETHODIMP OnInPlaceActivateEx(WINBOOL* noRedraw, DWORD flags) override {
+        activatedWindowless = flags == ACTIVATE_WINDOWLESS;
+        if (noRedraw) {
+            *noRedraw = FALSE;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP OnInPlaceDeactivateEx(WINBOOL) override {
+        deactivated = true;
+        return S_OK;
+    }
+    STDMETHODIMP RequestUIActivate() override { return S_OK; }
+    STDMETHODIMP CanWindowlessActivate() override { return S_OK; }
+    STDMETHODIMP GetCapture() override { return S_FALSE; }
+    STDMETHODIMP SetCapture(WINBOOL) override { return S_OK; }
+    STDMETHODIMP GetFocus() override { return S_FALSE; }
+    STDMETHODIMP SetFocus(WINBOOL) override { return S_OK; }
+    STDMETHODIMP GetDC(LPCRECT, DWORD, HDC*) override { return E_NOTIMPL; }
+    STDMETHODIMP ReleaseDC(HDC) override { return E_NOTIMPL; }
+    STDMETHODIMP InvalidateRect(LPCRECT, WINBOOL) override {
+        ++invalidations;
+        return S_OK;
+    }
+    STDMETHODIMP InvalidateRgn(HRGN, WINBOOL) override {
+        ++invalidations;
+        return S_OK;
+    }
+    STDMETHODIMP ScrollRect(INT, INT, LPCRECT, LPCRECT) override { return E_NOTIMPL; }
+    STDMETHODIMP AdjustRect(LPRECT) override { return S_OK; }
+    STDMETHODIMP OnDefWindowMessage(UINT, WPARAM, LPARAM, LRESULT*) override { return S_FALSE; }
+
+    int invalidations = 0;
+    bool activatedWindowless = false;
+    bool deactivated = false;
+
+private:
+    HWND window_;
+};
+
+// A 32-bit top-down DIB section selected into a memory DC, cleared to 0 (transparent black).
+struct Dib {
+    Dib(int w, int h) : width(w) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        memset(bits, 0, static_cast<size_t>(w) * h * 4);
+    }
+    ~Dib() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    uint32_t At(int x, int y) const { return bits[y * width + x]; }
+    int width;
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    uint32_t* bits = nullptr;
+};
+
+HRESULT DrawInto(IDispatch* control, HDC dc, RECTL bounds) {
+    Ref<IViewObjectEx> view;
+    HRESULT hr = control->QueryInterface(IID_IViewObjectEx, view.Out());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
+}
+
+// 100 x 50 stage, background 0x123456, a red rectangle from (10.25, 10) to (60.5, 40) pixels.
+std::vector<uint8_t> ShapeMovie(bool compressed) {
+    swf::MovieWriter w(100, 50, 12, 8);
+    w.SetBackground({0x12, 0x34, 0x56, 255});
+    swf::ShapeBuilder s;
+    s.Rectangle(205, 200, 1210, 800, s.AddFill({255, 0, 0, 255}));
+    w.Place(1, w.DefineShape(s));
+    w.ShowFrame();
+    return w.Build(compressed);
+}
+
+class MovieControl : public testing::Test {
+protected:
+    void SetUp() override {
+        SetEnvironmentVariableA("PROJECTOR_STANDIN_VERSION", nullptr);
+        SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", nullptr);
+    }
+    ComApartment com;
+};
+
+TEST_F(MovieControl, IsRegisteredForTheApartmentAndAnswersByNameAndIdentifier) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\InprocServer32", 0,
+                            KEY_READ, &key),
+              ERROR_SUCCESS);
+    char model[32] = {};
+    DWORD size = sizeof model;
+    EXPECT_EQ(RegQueryValueExA(key, "ThreadingModel", nullptr, nullptr, reinterpret_cast<BYTE*>(model), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_STREQ(model, "Apartment");
+
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    const std::pair<const wchar_t*, DISPID> ids[] = {{L"WMode", 133},        {L"backgroundcolor", 123},
+                                                     {L"Menu", 135},         {L"Quality", 105},
+                                                     {L"Quality2", 141},     {L"Loop", 106},
+                                                     {L"FlashVersion", 132}, {L"SetVariable", 151},
+                                                     {L"GetVariable", 152},  {L"TCallLabel", 156},
+                                                     {L"Zoom", 118},         {L"SetZoomRect", 109},
+                                                     {L"ScaleMode", 120},    {L"Scale", 137},
+                                                     {L"ReadyState", -525},  {L"TotalFrames", 124}};
+    for (const auto& [name, id] : ids) {
+        EXPECT_EQ(IdOf(control.p, name), id) << std::string(name, name + wcslen(name));
+    }
+    DISPID unknown = 0;
+    LPOLESTR bogus[] = {const_cast<LPOLESTR>(L"NoSuchMember")};
+    EXPECT_EQ(control->GetIDsOfNames(IID_NULL, bogus, 1, 0, &unknown), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(unknown, DISPID_UNKNOWN);
+
+    // Properties round-trip by dispatch identifier.
+    EXPECT_EQ(Put(control.p, 133, Text(L"Transparent")), S_OK);
+    VARIANT wmode = Get(control.p, 133);
+    ASSERT_EQ(wmode.vt, VT_BSTR);
+    EXPECT_STREQ(wmode.bstrVal, L"Transparent");
+    VariantClear(&wmode);
+    EXPECT_EQ(Put(control.p, 141, Text(L"Medium")), S_OK);
+    VARIANT q2 = Get(control.p, 141);
+    EXPECT_STREQ(q2.bstrVal, L"Medium");
+    VariantClear(&q2);
+    EXPECT_EQ(Put(control.p, 105, Int(0)), S_OK);
+    EXPECT_EQ(Get(control.p, 105).lVal, 0);
+    EXPECT_EQ(Put(control.p, 137, Text(L"noScale")), S_OK);
+    EXPECT_EQ(Get(control.p, 120).lVal, 3);
+    EXPECT_EQ(Put(control.p, 124, Int(3)), DISP_E_MEMBERNOTFOUND);  // read-only
+    EXPECT_EQ(Call(control.p, L"GotoFrame", {}), DISP_E_BADPARAMCOUNT);
+
+    // Members without a type library still answer IDispatch and the class information's event interface.
+    UINT count = 9;
+    EXPECT_EQ(control->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+    Ref<IProvideClassInfo2> info;
+    ASSERT_EQ(control->QueryInterface(IID_IProvideClassInfo2, info.Out()), S_OK);
+    GUID events{};
+    EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &events), S_OK);
+    EXPECT_TRUE(IsEqualGUID(events, kEvents));
+}
+
+TEST_F(MovieControl, ReportsTheVersionFromTheEnvironment) {
+    const std::pair<const char*, LONG> cases[] = {
+        {nullptr, 0x000A0000}, {"9", 0x00090000}, {"0x080000", 0x00080000}, {"11.2", 0x000B0200}};
+    for (const auto& [setting, expected] : cases) {
+        SetEnvironmentVariableA("PROJECTOR_STANDIN_VERSION", setting);
+        Ref<IDispatch> control;
+        NewControl(control);
+        ASSERT_TRUE(control.p);
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(Call(control.p, L"FlashVersion", {}, &v), S_OK);
+        EXPECT_EQ(v.vt, VT_I4);
+        EXPECT_EQ(v.lVal, expected) << (setting ? setting : "(unset)");
+    }
+}
+
+TEST_F(MovieControl, LoadRejectsDamagedStreamsAndStillLoadsAGoodOne) {
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    auto good = ShapeMovie(true);
+    auto fws = ShapeMovie(false);
+    std::vector<uint8_t> cutSwf(fws.begin(), fws.end() - 5);
+    std::vector<uint8_t> garbage(64, 0xAB);
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},                                                                  // nothing at all
+        {0x66, 0x55, 0x66},                                                  // header cut short
+        WithLoadHeader(good, 0x12345678),                                    // wrong magic
+        WithLoadHeader(good, 0x55665566, good.size() + 1),                   // length beyond the data
+        WithLoadHeader(good, 0x55665566, 0x7FFFFFFF),                        // absurd length
+        WithLoadHeader(cutSwf),                                              // SWF shorter than its own length field
+        WithLoadHeader(std::vector<uint8_t>(good.begin(), good.end() - 8)),  // compressed data cut
+        WithLoadHeader(garbage),                                             // not a movie
+    };
+    for (size_t i = 0; i < bad.size(); ++i) {
+        EXPECT_TRUE(FAILED(LoadBytes(control.p, bad[i]))) << "case " << i;
+    }
+    EXPECT_EQ(Get(control.p, -525).lVal, 0);
+    EXPECT_EQ(LoadBytes(control.p, WithLoadHeader(good)), S_OK);
+    EXPECT_EQ(Get(control.p, -525).lVal, 4);
+    EXPECT_EQ(Get(control.p, 124).lVal, 1);
+}
+
+TEST_F(MovieControl, DrawsIntoA32BitDibWithCoverageAlphaAndTheBackgroundByWindowMode) {
+    for (bool compressed : {false, true}) {
+        Ref<IDispatch> control;
+        NewControl(control);
+        ASSERT_TRUE(control.p);
+        ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(ShapeMovie(compressed))), S_OK);
+
+        // Transparent: the stage is drawn at scale 2 into (0, 0)-(200, 100); untouched pixels keep alpha 0.
+        ASSERT_EQ(Put(control.p, 133, Text(L"Transparent")), S_OK);
+        Dib t(200, 100);
+        ASSERT_EQ(DrawInto(control.p, t.dc, {0, 0, 200, 100}), S_OK);
+        EXPECT_EQ(t.At(60, 50), 0xFFFF0000u);  // inside the shape
+        EXPECT_EQ(t.At(5, 5), 0u);             // stage background is not painted
+        EXPECT_EQ(t.At(150, 50), 0u);
+        uint32_t edge = t.At(20, 50);  // x = 10.25 px on the stage, 20.5 drawn: half of pixel 20
+        uint32_t alpha = edge >> 24;
+        EXPECT_GT(alpha, 64u);
+        EXPECT_LT(alpha, 192u);
+        EXPECT_EQ((edge >> 16) & 0xFF, alpha);  // premultiplied red
+        EXPECT_EQ(edge & 0xFFFF, 0u);
+
+        // Opaque: the stage's background colour everywhere the shape is not.
+        ASSERT_EQ(Put(control.p, 133, Text(L"Opaque")), S_OK);
+        Dib o(200, 100);
+        ASSERT_EQ(DrawInto(control.p, o.dc, {0, 0, 200, 100}), S_OK);
+        EXPECT_EQ(o.At(5, 5), 0xFF123456u);
+        EXPECT_EQ(o.At(60, 50), 0xFFFF0000u);
+        // The background colour property overrides the movie's (COLORREF: 0x00BBGGRR).
+        ASSERT_EQ(Put(control.p, 123, Int(0x0000FF00)), S_OK);
+        ASSERT_EQ(DrawInto(control.p, o.dc, {0, 0, 200, 100}), S_OK);
+        EXPECT_EQ(o.At(5, 5), 0xFF00FF00u);
+    }
+}
+
+TEST_F(MovieControl, ScalingZoomAndDevicesOtherThanDibs) {
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(ShapeMovie(false))), S_OK);
+    ASSERT_EQ(Put(control.p, 133, Text(L"Opaque")), S_OK);
+    // Show-all into a square: the 2:1 stage is centred vertically, the rest is background.
+    Dib d(100, 100);
+    ASSERT_EQ(DrawInto(control.p, d.dc, {0, 0, 100, 100}), S_OK);
+    EXPECT_EQ(d.At(30, 50), 0xFFFF0000u);
+    EXPECT_EQ(d.At(30, 27), 0xFF123456u);  // stage row 1, above the shape
+    // Zoom to the left quarter of the stage: the shape fills the picture.
+    ASSERT_EQ(Call(control.p, L"SetZoomRect", {Int(600), Int(300), Int(1000), Int(500)}), S_OK);
+    ASSERT_EQ(DrawInto(control.p, d.dc, {0, 0, 100, 100}), S_OK);
+    EXPECT_EQ(d.At(1, 30), 0xFFFF0000u);
+    EXPECT_EQ(d.At(98, 70), 0xFFFF0000u);
+    ASSERT_EQ(Call(control.p, L"Zoom", {Int(0)}), S_OK);
+    ASSERT_EQ(DrawInto(control.p, d.dc, {0, 0, 100, 100}), S_OK);
+    EXPECT_EQ(d.At(30, 27), 0xFF123456u);
+
+    // A device-dependent bitmap gets the same picture through the control's own DIB section.
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP ddb = CreateCompatibleBitmap(screen, 100, 50);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, ddb);
+    ASSERT_EQ(DrawInto(control.p, mem, {0, 0, 100, 50}), S_OK);
+    EXPECT_EQ(GetPixel(mem, 30, 25), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(mem, 90, 5), RGB(0x12, 0x34, 0x56));
+    SelectObject(mem, old);
+    DeleteObject(ddb);
+    DeleteDC(mem);
+}
+
+TEST_F(MovieControl, FsCommandEventsArriveInFrameOrderWithExactText) {
+    swf::MovieWriter w(100, 100, 60, 8);
+    w.Actions(swf::ActionBuilder().FsCommand("first", "a, b ,c"));
+    w.ShowFrame();
+    w.Actions(swf::ActionBuilder().FsCommand("exec",
+                                             "wcommand:setcaption:Gr\xC3\xBC\xC3\x9F"
+                                             "e"));
+    w.ShowFrame();
+    w.Actions(swf::ActionBuilder().Push("FSCommand:third").Push("").GetUrl2(0).Stop());
+    w.ShowFrame();
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    EventSink sink;
+    Connect(control.p, sink);
+    ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(true))), S_OK);
+    EXPECT_EQ(sink.readyStates, 1);
+    Pump([&] { return sink.events.size() >= 3; });
+    Pump([] { return false; }, 150);  // nothing more: the last frame stops
+    EXPECT_EQ(sink.events,
+              (std::vector<std::wstring>{L"first|a, b ,c", L"exec|wcommand:setcaption:Gr\u00FC\u00DFe", L"third|"}));
+    VARIANT playing = Get(control.p, 125);
+    EXPECT_EQ(playing.boolVal, VARIANT_FALSE);
+    EXPECT_EQ(Get(control.p, 107).lVal, 2);
+
+    // Calling a labelled frame from the host runs its actions without moving the timeline.
+    sink.events.clear();
+    swf::MovieWriter l(100, 100, 12, 8);
+    l.Actions(swf::ActionBuilder().Stop());
+    l.ShowFrame();
+    l.Label("menu");
+    l.Actions(swf::ActionBuilder().Push("FSCommand:from").Push("label").GetUrl2(0));
+    l.ShowFrame();
+    ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(l.Build(false))), S_OK);
+    Pump([&] { return Get(control.p, 125).boolVal == VARIANT_FALSE; });
+    EXPECT_EQ(Call(control.p, L"TCallLabel", {Text(L"/"), Text(L"menu")}), S_OK);
+    EXPECT_EQ(Call(control.p, L"TCallFrame", {Text(L"_root"), Int(1)}), S_OK);
+    EXPECT_EQ(Call(control.p, L"TCallLabel", {Text(L"/clip"), Text(L"menu")}), E_INVALIDARG);
+    EXPECT_EQ(sink.events, (std::vector<std::wstring>{L"from|label", L"from|label"}));
+    EXPECT_EQ(Get(control.p, 107).lVal, 0);
+}
+
+TEST_F(MovieControl, VariablesComeFromAFileAndFromTheHost) {
+    TestFolder folder;
+    folder.WriteFile("vars.txt", "name=Jane+Doe&count=3&path=C%3A%5Cx");
+    folder.WriteFile("more vars.txt", "second=yes");
+    std::string url = "file:///" + folder.Path() + "/more vars.txt";
+    for (char& c : url) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    swf::MovieWriter w(100, 100, 30, 8);
+    w.Actions(swf::ActionBuilder()
+                  .LoadVariables(folder / "vars.txt")
+                  .LoadVariables(url)
+                  .LoadVariables(folder / "missing.txt")
+                  .Push("echo")
+                  .Push("Param1")
+                  .GetVariable()
+                  .SetVariable()
+                  .Stop());
+    w.ShowFrame();
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    ASSERT_EQ(Call(control.p, L"SetVariable", {Text(L"Param1"), Text(L"from host")}), S_OK);
+    ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(false))), S_OK);
+    Pump([&] { return GetVariable(control.p, L"second") == L"yes"; });
+    EXPECT_EQ(GetVariable(control.p, L"name"), L"Jane Doe");
+    EXPECT_EQ(GetVariable(control.p, L"count"), L"3");
+    EXPECT_EQ(GetVariable(control.p, L"path"), L"C:\\x");
+    EXPECT_EQ(GetVariable(control.p, L"second"), L"yes");
+    EXPECT_EQ(GetVariable(control.p, L"echo"), L"from host");
+    EXPECT_EQ(GetVariable(control.p, L"nothing"), L"<none>");
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcW(h, m, w, l);
+}
+
+HWND ContainerWindow() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"StandinTestContainer";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"container", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
+BOOL CALLBACK FindAtlWindow(HWND hwnd, LPARAM found) {
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (strncmp(name, "ATL:", 4) == 0) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+
+std::string ReadAll(const std::string& path) {
+    try {
+        return testing_support::ReadFileBytes(path);
+    } catch (...) {
+        return "";
+    }
+}
+
+TEST_F(MovieControl, WindowlessSiteTimerWindowContextMenuAndLog) {
+    TestFolder folder;
+    std::string logPath = folder / "standin.log";
+    SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", logPath.c_str());
+    HWND window = ContainerWindow();
+    ASSERT_TRUE(window);
+    Site site(window);
+    {
+        Ref<IDispatch> control;
+        NewControl(control);
+        ASSERT_TRUE(control.p);
+        EventSink sink;
+        Connect(control.p, sink);
+        Ref<IOleObject> ole;
+        ASSERT_EQ(control->QueryInterface(IID_IOleObject, ole.Out()), S_OK);
+        ASSERT_EQ(ole->SetClientSite(&site), S_OK);
+        RECT pos{0, 0, 200, 100};
+        ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, window, &pos), S_OK);
+        EXPECT_TRUE(site.activatedWindowless);
+
+        // The frame timer window: hidden, top-level, of this thread, class name starting with "ATL:".
+        HWND timerWindow = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindAtlWindow, reinterpret_cast<LPARAM>(&timerWindow));
+        ASSERT_TRUE(timerWindow);
+        EXPECT_FALSE(IsWindowVisible(timerWindow));
+        EXPECT_EQ(GetParent(timerWindow), nullptr);
+
+        swf::MovieWriter w(100, 50, 50, 8);
+        swf::ShapeBuilder s;
+        s.Rectangle(0, 0, 400, 400, s.AddFill({0, 255, 0, 255}));
+        uint16_t id = w.DefineShape(s);
+        for (int i = 0; i < 4; ++i) {
+            w.Place(1, id, swf::Matrix::Translate(i * 200, 0));
+            w.Actions(swf::ActionBuilder().FsCommand("tick", std::to_string(i)));
+            w.ShowFrame();
+            w.Remove(1);
+        }
+        ASSERT_EQ(Call(control.p, L"SetVariable", {Text(L"ParamCount"), Text(L"0")}), S_OK);
+        ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(false))), S_OK);
+        int before = site.invalidations;
+        Pump([&] { return sink.events.size() >= 3; });
+        EXPECT_GE(sink.events.size(), 3u);
+        EXPECT_GT(site.invalidations, before);  // each new frame asks the site to repaint
+
+        ASSERT_EQ(Call(control.p, L"Stop", {}), S_OK);
+        Ref<IOleInPlaceObjectWindowless> windowless;
+        ASSERT_EQ(control->QueryInterface(IID_IOleInPlaceObjectWindowless, windowless.Out()), S_OK);
+        LRESULT result = 0;
+        EXPECT_EQ(windowless->OnWindowMessage(WM_SETCURSOR, 0, HTCLIENT, &result), S_OK);
+        EXPECT_EQ(windowless->OnWindowMessage(WM_KEYDOWN, 'A', 0, &result), S_OK);
+        EXPECT_EQ(windowless->OnWindowMessage(WM_NCHITTEST, 0, 0, &result), S_FALSE);
+        EXPECT_EQ(windowless->OnWindowMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20), &result), S_OK);
+        SetTimer(nullptr, 0, 300, CloseMenu);
+        EXPECT_EQ(windowless->OnWindowMessage(WM_RBUTTONUP, 0, MAKELPARAM(20, 20), &result), S_OK);
+
+        ASSERT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
+        EXPECT_TRUE(site.deactivated);
+        ASSERT_EQ(ole->SetClientSite(nullptr), S_OK);
+    }
+    DestroyWindow(window);
+    SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", nullptr);
+
+    std::string log = ReadAll(logPath);
+    for (const char* expected :
+         {"create version 655360\r\n", "activate windowless\r\n", "call SetVariable(\"ParamCount\", \"0\") -> ok\r\n",
+          "var \"ParamCount\" = \"0\"\r\n", "event FSCommand(\"tick\", \"0\")\r\n",
+          "event FSCommand(\"tick\", \"2\")\r\n", "key down 65\r\n", "menu open 14 items\r\n", "menu closed\r\n",
+          "call Stop() -> ok\r\n", "deactivate\r\n", "destroy\r\n"}) {
+        EXPECT_NE(log.find(expected), std::string::npos) << "missing log line: " << expected << "\nlog:\n" << log;
+    }
+    EXPECT_NE(log.find("load stream "), std::string::npos);
+}
+
+TEST_F(MovieControl, LogRecordsFilesAndFailedLoads) {
+    TestFolder folder;
+    std::string logPath = folder / "standin.log";
+    SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", logPath.c_str());
+    folder.WriteFile("v.txt", "a=1");
+    {
+        Ref<IDispatch> control;
+        NewControl(control);
+        ASSERT_TRUE(control.p);
+        EXPECT_TRUE(FAILED(LoadBytes(control.p, WithLoadHeader({1, 2, 3}, 0x12345678))));
+        swf::MovieWriter w(10, 10, 30, 8);
+        w.Actions(swf::ActionBuilder().LoadVariables(folder / "v.txt").LoadVariables(folder / "none.txt").Stop());
+        w.ShowFrame();
+        ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(false))), S_OK);
+        Pump([&] { return GetVariable(control.p, L"a") == L"1"; });
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(Call(control.p, L"GetVariable", {Text(L"a")}, &v), S_OK);
+        VariantClear(&v);
+    }
+    SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", nullptr);
+    std::string log = ReadAll(logPath);
+    for (std::string expected :
+         {std::string("load -> error 0x80070057 (wrong load header)\r\n"),
+          "file vars \"" + folder / "v.txt" + "\" -> 3 bytes\r\n",
+          "file vars \"" + folder / "none.txt" + "\" -> error 2\r\n", std::string("var \"a\" = \"1\"\r\n"),
+          std::string("call GetVariable(\"a\") -> \"1\"\r\n")}) {
+        std::string quoted;
+        for (char c : expected) {
+            quoted += c;
+            if (c == '\\') {
+                quoted += '\\';
+            }
+        }
+        EXPECT_NE(log.find(quoted), std::string::npos) << "missing log line: " << quoted << "\nlog:\n" << log;
+    }
+}
+
+}  // namespace
