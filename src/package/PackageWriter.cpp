@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -80,6 +81,9 @@ void PackageWriter::AppendSession(OutputFile& out,
         throw PackageError("Session too large for a package: more than 4 GiB");
     }
 
+    // Items made in memory (the settings record) get the time of writing.
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const uint64_t now = FileTimeFromUnix(std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count(), 0);
     const uint64_t firstItemPos = out.Position();
     auto input = std::make_unique<uint8_t[]>(kBlock);
     auto output = std::make_unique<uint8_t[]>(kBlock);
@@ -95,6 +99,9 @@ void PackageWriter::AppendSession(OutputFile& out,
         header.fileTime = item.fileTime;
         if (header.fileTime == 0 && !item.sourcePath.empty()) {
             header.fileTime = fileSystem_.LastWriteTime(item.sourcePath);
+        }
+        if (header.fileTime == 0) {
+            header.fileTime = now;
         }
 
         // The header carries the stored size, known only after compressing: write it last.

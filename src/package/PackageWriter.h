@@ -17,7 +17,7 @@ struct PackageItem {
     std::string fileName;
     std::string directory;  // recorded directory: the default extraction folder
     std::string tag;
-    uint64_t fileTime = 0;  // FILETIME; 0 takes the source file's last-write time
+    uint64_t fileTime = 0;  // FILETIME; 0 takes the source file's last-write time, or the time of writing
 };
 
 struct SessionOptions {
