@@ -545,6 +545,13 @@ HRESULT MovieHost::Draw(HDC dc, const RECT& bounds) {
     return view_->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &area, nullptr, nullptr, 0);
 }
 
+HRESULT MovieHost::ActivateWindowed(const RECT& bounds) {
+    site_->SetBounds(bounds);
+    site_->AllowWindowless(false);
+    RECT position = bounds;
+    return object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, hostWindow_, &position);
+}
+
 HRESULT MovieHost::ActivateWindowless(const RECT& bounds) {
     site_->SetBounds(bounds);
     if (windowless_ && site_->IsWindowless()) {

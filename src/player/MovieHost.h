@@ -71,6 +71,8 @@ public:
     HRESULT DrawContent(HDC dc, const RECT& bounds);
     // Draws through IViewObject, as the window's painting does.
     HRESULT Draw(HDC dc, const RECT& bounds);
+    // Activates the control in place with a child window of its own on the host window.
+    HRESULT ActivateWindowed(const RECT& bounds);
     // Activates the control in place without a window of its own, covering `bounds` of the host window.
     HRESULT ActivateWindowless(const RECT& bounds);
     HRESULT SetBounds(const RECT& bounds);
