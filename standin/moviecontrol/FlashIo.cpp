@@ -1,6 +1,8 @@
 // Loading: the movie from a stream (load header plus SWF), movie files, and variable files or URLs. Files are
 // read through CreateFileA, GetFileSize, ReadFile and CloseHandle and URLs through CreateURLMoniker, all imported
-// normally, so that the player's patches of this module's imports see every access.
+// normally, so that the player's patches of this module's imports see every access. The shell utility library
+// (path helpers) and the URL library are imported too, so both are loaded, as the player's patches expect.
+#include <shlwapi.h>
 #include <urlmon.h>
 #include <windows.h>
 
@@ -209,15 +211,13 @@ std::string FlashControl::ResolvePath(const std::string& location) {
         path = decoded;
     }
     std::replace(path.begin(), path.end(), '/', '\\');
-    bool absolute = (path.size() >= 2 && path[1] == ':') || (path.size() >= 1 && path[0] == '\\');
-    if (!absolute) {
+    if (!path.empty() && PathIsRelativeA(path.c_str())) {
         // Relative names are relative to the host program's file, as the module file name reports it.
         char host[MAX_PATH];
         DWORD n = GetModuleFileNameA(nullptr, host, MAX_PATH);
-        std::string base = (n > 0 && n < MAX_PATH) ? std::string(host, n) : std::string();
-        size_t slash = base.find_last_of("\\/");
-        base = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
-        path = base + path;
+        if (n > 0 && n < MAX_PATH && PathRemoveFileSpecA(host)) {
+            path = std::string(host) + "\\" + path;
+        }
     }
     return path;
 }

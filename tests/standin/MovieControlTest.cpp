@@ -567,8 +567,19 @@ TEST_F(MovieControl, VariablesComeFromAFileAndFromTheHost) {
             c = '/';
         }
     }
+    // A relative name is relative to the folder of the host program.
+    const std::string relative = "standin_relative_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    const std::string besideProgram = testing_support::BinFolder() + "\\" + relative;
+    {
+        HANDLE f = CreateFileA(besideProgram.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(f, "third=relative", 14, &written, nullptr);
+        CloseHandle(f);
+    }
     swf::MovieWriter w(100, 100, 30, 8);
     w.Actions(swf::ActionBuilder()
+                  .LoadVariables(relative)
                   .LoadVariables(folder / "vars.txt")
                   .LoadVariables(url)
                   .LoadVariables(folder / "missing.txt")
@@ -588,7 +599,9 @@ TEST_F(MovieControl, VariablesComeFromAFileAndFromTheHost) {
     EXPECT_EQ(GetVariable(control.p, L"count"), L"3");
     EXPECT_EQ(GetVariable(control.p, L"path"), L"C:\\x");
     EXPECT_EQ(GetVariable(control.p, L"second"), L"yes");
+    EXPECT_EQ(GetVariable(control.p, L"third"), L"relative");
     EXPECT_EQ(GetVariable(control.p, L"echo"), L"from host");
+    DeleteFileA(besideProgram.c_str());
     EXPECT_EQ(GetVariable(control.p, L"nothing"), L"<none>");
 }
 
