@@ -17,4 +17,10 @@ std::string NumberedName(const std::string& pattern, int n);
 // The browser's parameter: the page's path, in double quotes when it holds a space.
 std::string BrowserParameter(const std::string& pagePath);
 
+// The author's install or download question with the movie's version put in. The text is a printf-style format
+// taking one integer: its first integer conversion (%d, %i, %u, %x, %X, %o with flags, width and precision) gets
+// the value and "%%" becomes "%"; any other conversion is kept as written, so no text can make the formatting
+// read arguments that are not there.
+std::string FormatPrompt(const std::string& format, int value);
+
 }  // namespace player

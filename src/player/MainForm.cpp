@@ -220,7 +220,7 @@ void TfrmMain::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&
     }
 }
 
-void TfrmMain::FilesRead() {
+bool TfrmMain::FilesRead() {
     TemporaryFolderMutex = CreateFolderMutex(temporaryFolderPath_);
     Package.temporaryFolder = temporaryFolderPath_ + "\\";
     Package.ClearExtractionLists();
@@ -247,8 +247,7 @@ void TfrmMain::FilesRead() {
     ItemRouter::Options routing;
     routing.extractPath = Package.temporaryFolder;
     routing.systemTempPath = SystemTempPath();
-    routing.hookLibraryWanted =
-        Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
+    routing.hookLibraryWanted = Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
     routing.createFolder = CreateFolderWithParents;
     ItemRouter router(PackageRead::Files, Package, routing);
     appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
@@ -270,6 +269,7 @@ void TfrmMain::FilesRead() {
         ~ProgressReset() { progress = nullptr; }
     } reset{progress_};
     appender.Extract(kPlayerSessionName);
+    return !progress.Cancelled();
 }
 
 void TfrmMain::MakeTopmost() {
@@ -337,8 +337,8 @@ void TfrmMain::FormCreate() {
     // 9-12
     parts_.ChooseDisplayArea(*this);
     ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    CommandMode = !options_.arguments.empty() && options_.arguments[0].size() == 2 &&
-                  options_.arguments[0][0] == '/' && (options_.arguments[0][1] == 'c' || options_.arguments[0][1] == 'C');
+    CommandMode = !options_.arguments.empty() && options_.arguments[0].size() == 2 && options_.arguments[0][0] == '/' &&
+                  (options_.arguments[0][1] == 'c' || options_.arguments[0][1] == 'C');
     InstanceMutex.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
     // 13-15: password and joysticks.
     StartupFailed = false;
@@ -414,7 +414,9 @@ void TfrmMain::FormCreate() {
     // 25-26
     parts_.SetUpMovieControl(*this);
     // 27: the files read; a closed progress window ends the sequence after it.
-    FilesRead();
+    if (!FilesRead()) {
+        return;
+    }
     // 28-31
     parts_.PrepareSatelliteTools(*this);
     parts_.LoadPreferences(*this);

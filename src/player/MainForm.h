@@ -36,8 +36,8 @@ inline constexpr int kQuitPackageUnreadable = 2;
 inline constexpr int kQuitNoMovieControl = 3;
 
 struct StartupOptions {
-    std::string exePath;      // the running executable; empty: asked from the system
-    std::string packagePath;  // the file whose package is read; empty: the running executable itself
+    std::string exePath;                 // the running executable; empty: asked from the system
+    std::string packagePath;             // the file whose package is read; empty: the running executable itself
     std::vector<std::string> arguments;  // command-line arguments after the program name
 };
 
@@ -58,9 +58,10 @@ public:
     void Show() override;
 
     // Progress of the files read (connected only when the record asks for the progress window).
-    void XovExeAppProgress(package::TXovExeAppender& sender, const std::string& fileName, int percentage,
-                           bool& abort);
-    void XovExeAppProgressFile(package::TXovExeAppender& sender, const std::string& fileName, int percentage,
+    void XovExeAppProgress(package::TXovExeAppender& sender, const std::string& fileName, int percentage, bool& abort);
+    void XovExeAppProgressFile(package::TXovExeAppender& sender,
+                               const std::string& fileName,
+                               int percentage,
                                bool& abort);
 
     forms::Application& App() const { return app_; }
@@ -109,7 +110,8 @@ private:
     forms::WindowParams CreateParams();
     void FirstRead();
     void ProbeRead();
-    void FilesRead();
+    // False when the user closed the progress window.
+    bool FilesRead();
     void ConfigureAppender(package::TXovExeAppender& appender) const;
     void SetEnvironmentValues();
     void MakeTopmost();

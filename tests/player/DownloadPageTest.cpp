@@ -42,3 +42,25 @@ TEST(FlashModule, CandidateOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatPrompt, PutsTheVersionIntoTheFirstIntegerConversionOnly) {
+    struct Case {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"This movie needs player %d. Install it?", "This movie needs player 9. Install it?"},
+        {"Version %03d, 100%% sure", "Version 009, 100% sure"},
+        {"%x/%X/%5i|", "9/%X/%5i|"},
+        {"%s and %n are not read", "%s and %n are not read"},
+        {"%ld", "9"},
+        {"trailing %", "trailing %"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(player::FormatPrompt(c.format, 9), c.expected) << c.format;
+    }
+}
+
+}  // namespace
