@@ -31,8 +31,8 @@ constexpr size_t kBlock = 65536;
 // Content of three kinds, so that the package holds what movies usually carry: text, structured binary records
 // and some incompressible bytes (already compressed media).
 void WriteSample(const fs::path& path, uint64_t size, unsigned seed) {
-    static const char* const kWords[] = {"movie ", "frame ", "window ", "player ", "skin ", "button ", "the ",
-                                         "of ",    "and ",   "caption ", "sound ", "12 ",   "345 ",   "\n"};
+    static const char* const kWords[] = {"movie ", "frame ", "window ",  "player ", "skin ", "button ", "the ",
+                                         "of ",    "and ",   "caption ", "sound ",  "12 ",   "345 ",    "\n"};
     std::mt19937_64 rng(seed);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
@@ -52,8 +52,8 @@ void WriteSample(const fs::path& path, uint64_t size, unsigned seed) {
                 }
             } else if (kind == 1) {
                 const uint64_t r = rng();
-                const char record[16] = {'R', 'E', 'C', 0, char(r & 7), 0, 0, 0, char(r >> 8 & 3), 1, 2, 3, 0, 0,
-                                         char(r >> 16 & 1), 0};
+                const char record[16] = {'R', 'E', 'C', 0, char(r & 7),       0, 0, 0, char(r >> 8 & 3), 1,
+                                         2,   3,   0,   0, char(r >> 16 & 1), 0};
                 for (size_t i = 0; i < sizeof(record) && n < block.size(); ++i) {
                     block[n++] = record[i];
                 }

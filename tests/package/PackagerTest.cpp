@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "package/PackageWriter.h"
 #include "package/PasswordHash.h"
 #include "package/SettingsRecord.h"
 #include "package/XovExeAppender.h"
@@ -291,3 +292,40 @@ INSTANTIATE_TEST_SUITE_P(
                      "password: given together with settings.PasswordHash"},
         ManifestCase{"SettingsNotObject", R"({"settings": []})", "settings: expected an object, found array"}),
     [](const ::testing::TestParamInfo<ManifestCase>& info) { return std::string(info.param.name); });
+
+TEST(Packager, InspectListsEverySessionInFileOrderBehindTrailingBytes) {
+    TempFolder dir;
+    WriteFile(dir / "image.exe", "MZ image");
+    package::PackageWriter writer;
+    auto out = package::StdFileSystem::Instance().Create((dir / "two.exe").string());
+    writer.CopyImage((dir / "image.exe").string(), *out);
+    package::SessionOptions first;
+    first.name = "First";
+    first.absoluteOffset = true;
+    package::PackageItem a;
+    a.fileName = "a.txt";
+    a.bytes = {'a'};
+    writer.AppendSession(*out, first, {a});
+    package::SessionOptions second;
+    second.name = "RazAriva";
+    package::PackageItem b;
+    b.fileName = "b.txt";
+    b.tag = "docs\\";
+    b.bytes.assign(200, 'b');
+    writer.AppendSession(*out, second, {b});
+    out->Write("signature", 9);
+    out->Close();
+
+    const json j = Inspect(dir / "two.exe");
+    ASSERT_EQ(j["sessions"].size(), 2u);
+    EXPECT_EQ(j["sessions"][0]["name"], "First");
+    EXPECT_EQ(j["sessions"][0]["form"], "absolute");
+    EXPECT_EQ(j["sessions"][0]["items"][0]["name"], "a.txt");
+    EXPECT_EQ(j["sessions"][1]["name"], "RazAriva");
+    EXPECT_EQ(j["sessions"][1]["items"][0]["storedSize"].get<int>() < 200, true);
+
+    const Result extracted = RunPackager("extract " + Quote(dir / "two.exe") + " " + Quote(dir / "back"));
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+    EXPECT_EQ(ReadFile(dir / "back/a.txt"), "a");
+    EXPECT_EQ(ReadFile(dir / "back/docs/b.txt"), std::string(200, 'b'));
+}
