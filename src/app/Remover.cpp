@@ -30,8 +30,7 @@ std::string ReadString(HKEY key, const char* name, const char* fallback) {
         return fallback;
     }
     std::string value(size, '\0');
-    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
-        ERROR_SUCCESS) {
+    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS) {
         return fallback;
     }
     value.resize(std::min<size_t>(size, value.size()));
@@ -101,8 +100,8 @@ RemoverTexts ReadRemoverTexts(const std::string& section) {
                   : nullptr;
     }
     RemoverTexts texts;
-    texts.confirmationInfo = ReadString(key, "lblUninstallConfirmationInfo",
-                                        "Are you sure you want to remove %2 from your machine?");
+    texts.confirmationInfo =
+        ReadString(key, "lblUninstallConfirmationInfo", "Are you sure you want to remove %2 from your machine?");
     texts.confirmationTitle = ReadString(key, "lblUninstallConfirmationTitle", "Uninstall Confirmation");
     texts.confirmationYes = ReadString(key, "lblUninstallConfirmationYes", "&Yes");
     texts.confirmationNo = ReadString(key, "lblUninstallConfirmationNo", "&No");
@@ -141,8 +140,7 @@ std::string WriteSelfRemovalBatch(const std::string& exePath) {
     const std::string folder = FolderOf(exePath);
     char unique[MAX_PATH] = {};
     if (!::GetTempFileNameA(folder.c_str(), "KPB", 0, unique)) {
-        throw std::runtime_error("Cannot create file in \"" + folder + "\". " +
-                                 win::SystemErrorText(::GetLastError()));
+        throw std::runtime_error("Cannot create file in \"" + folder + "\". " + win::SystemErrorText(::GetLastError()));
     }
     ::DeleteFileA(unique);
     std::string name = unique;
@@ -152,11 +150,10 @@ std::string WriteSelfRemovalBatch(const std::string& exePath) {
     const std::string batchPath = folder + "\\" + name;
 
     const std::string text = BuildSelfRemovalBatch(exePath, batchPath);
-    win::UniqueFile file(::CreateFileA(batchPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::UniqueFile file(
+        ::CreateFileA(batchPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        throw std::runtime_error("Cannot create file \"" + batchPath + "\". " +
-                                 win::SystemErrorText(::GetLastError()));
+        throw std::runtime_error("Cannot create file \"" + batchPath + "\". " + win::SystemErrorText(::GetLastError()));
     }
     DWORD written = 0;
     if (!::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
@@ -205,8 +202,8 @@ void RunRemover(const std::vector<std::string>& arguments, const RemoverEnvironm
         // The two handles were passed down by the program that started us; they are closed unchecked.
         for (size_t i = 3; i <= 4; ++i) {
             if (i < arguments.size()) {
-                ::CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(
-                    std::strtoul(arguments[i].c_str(), nullptr, 10))));
+                ::CloseHandle(
+                    reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoul(arguments[i].c_str(), nullptr, 10))));
             }
         }
         return;

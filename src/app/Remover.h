@@ -25,10 +25,10 @@ struct RemoverTexts {
 RemoverTexts ReadRemoverTexts(const std::string& section);
 
 struct RemoverEnvironment {
-    std::string exePath;                        // the executable the batch file deletes
-    forms::MessageDialogFunction showDialog;    // shows the two message boxes
+    std::string exePath;                                           // the executable the batch file deletes
+    forms::MessageDialogFunction showDialog;                       // shows the two message boxes
     std::function<void(const std::string& batchPath)> startBatch;  // starts the batch file hidden
-    bool scheduleFolderRemoval = true;          // delete the program's folder at the next restart (NT family)
+    bool scheduleFolderRemoval = true;  // delete the program's folder at the next restart (NT family)
 };
 
 // The environment of the running program: its own path, real message boxes, a hidden command processor.

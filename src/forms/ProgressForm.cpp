@@ -30,8 +30,8 @@ void TfrmProgress::CreateForm(const std::string& caption) {
 
     font_ = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     HINSTANCE instance = ModuleInstance();
-    label1_ = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFT | SS_NOPREFIX, 0,
-                                0, 0, 0, Handle(), reinterpret_cast<HMENU>(1), instance, nullptr);
+    label1_ = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_LEFT | SS_NOPREFIX, 0, 0,
+                                0, 0, Handle(), reinterpret_cast<HMENU>(1), instance, nullptr);
     panel_ = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
                                Handle(), reinterpret_cast<HMENU>(2), instance, nullptr);
     label2_ = ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, panel_,

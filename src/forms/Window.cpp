@@ -11,7 +11,9 @@ HINSTANCE ModuleInstance() {
 }
 
 Window::Window() {
-    windowProc_ = [this](UINT message, WPARAM wParam, LPARAM lParam) { return DefaultHandler(message, wParam, lParam); };
+    windowProc_ = [this](UINT message, WPARAM wParam, LPARAM lParam) {
+        return DefaultHandler(message, wParam, lParam);
+    };
 }
 
 Window::~Window() {
@@ -53,8 +55,9 @@ void Window::CreateHandle(const WindowParams& params) {
         }
         registered.insert(params.className);
     }
-    HWND hwnd = ::CreateWindowExA(params.exStyle, params.className.c_str(), params.caption.c_str(), params.style,
-                                  params.x, params.y, params.width, params.height, params.owner, nullptr, instance, this);
+    HWND hwnd =
+        ::CreateWindowExA(params.exStyle, params.className.c_str(), params.caption.c_str(), params.style, params.x,
+                          params.y, params.width, params.height, params.owner, nullptr, instance, this);
     if (!hwnd) {
         throw std::runtime_error("Error creating window " + params.className);
     }

@@ -6,7 +6,9 @@ namespace player {
 
 using namespace package;
 
-WindowStyleChoice ChooseWindowStyles(const SettingsRecord& record, bool layeredWindowsInUse, uint32_t baseStyle,
+WindowStyleChoice ChooseWindowStyles(const SettingsRecord& record,
+                                     bool layeredWindowsInUse,
+                                     uint32_t baseStyle,
                                      uint32_t baseExStyle) {
     WindowStyleChoice choice;
     choice.style = baseStyle;

@@ -38,8 +38,10 @@ struct WindowStyleChoice {
 };
 
 // Styles of the main window on top of the borderless form's, and whether the layered window stays in use.
-WindowStyleChoice ChooseWindowStyles(const package::SettingsRecord& record, bool layeredWindowsInUse,
-                                     uint32_t baseStyle = kBorderlessFormStyle, uint32_t baseExStyle = 0);
+WindowStyleChoice ChooseWindowStyles(const package::SettingsRecord& record,
+                                     bool layeredWindowsInUse,
+                                     uint32_t baseStyle = kBorderlessFormStyle,
+                                     uint32_t baseExStyle = 0);
 
 // Layered windows need Windows 2000 or later and at least 15 bits per pixel.
 bool LayeredWindowsSupported(uint32_t majorVersion, int bitsPerPixel);

@@ -93,8 +93,7 @@ TEST_F(FilesRead, RoleItemsSatellitesAndTheirSettings) {
     EXPECT_EQ(Route(router, "", ".wexals.ini").fileName, ".wexals.ini");
     EXPECT_TRUE(Route(router, "", "...wexals.ini").item.ignore);
 
-    EXPECT_EQ(items.extractedFiles,
-              (std::vector<std::string>{"C:\\T\\Sdr_Rt\\loop.mid", "C:\\T\\Sdr_Rt\\hand.cur"}))
+    EXPECT_EQ(items.extractedFiles, (std::vector<std::string>{"C:\\T\\Sdr_Rt\\loop.mid", "C:\\T\\Sdr_Rt\\hand.cur"}))
         << "the ignored hook library is not recorded";
 }
 
@@ -148,9 +147,15 @@ TEST(OtherReads, FirstProbeAndInstaller) {
     struct ProbeCase {
         const char* tag;
         bool hasFiles;
-    } probes[] = {{"", false},        {"Ini information", false}, {"Main Flash Movie", false},
-                  {":FrameScheme:", false}, {":InMemoryFile:", false}, {":ButtonStream:001", false},
-                  {"data\\", true},   {"WEXAL.x", true},          {"The Audio File", true}};
+    } probes[] = {{"", false},
+                  {"Ini information", false},
+                  {"Main Flash Movie", false},
+                  {":FrameScheme:", false},
+                  {":InMemoryFile:", false},
+                  {":ButtonStream:001", false},
+                  {"data\\", true},
+                  {"WEXAL.x", true},
+                  {"The Audio File", true}};
     for (const ProbeCase& c : probes) {
         PackageItems probed;
         ItemRouter probe(PackageRead::Probe, probed, {});

@@ -32,8 +32,8 @@ TEST(WindowStyles, FrameTitleBarDockingAndLayering) {
          0, false},
         {"frame without title bar is exactly a popup", 0, 1, 1, 1, 1, 0, 0, 0, true,
          st::kPopup | st::kThickFrame | st::kSysMenu, 0, false},
-        {"docking makes a tool window", 1, 0, 0, 0, 0, 0, 0, 1, true, player::kBorderlessFormStyle,
-         st::kExToolWindow, false},
+        {"docking makes a tool window", 1, 0, 0, 0, 0, 0, 0, 1, true, player::kBorderlessFormStyle, st::kExToolWindow,
+         false},
     };
     for (const Case& c : cases) {
         SettingsRecord record;

@@ -39,11 +39,10 @@ TEST(RemovalLine, RegistryKeysAndValues) {
         const char* value;
     } cases[] = {
         {"R:HKEY_CURRENT_USER/Software/A/B", RemovalKind::RegistryKey, RegistryRoot::CurrentUser, "Software\\A\\B", ""},
-        {"r:hkey_current_user/Software/A|V", RemovalKind::RegistryValue, RegistryRoot::CurrentUser, "Software\\A",
-         "V"},
+        {"r:hkey_current_user/Software/A|V", RemovalKind::RegistryValue, RegistryRoot::CurrentUser, "Software\\A", "V"},
         {"R:HKEY_CURRENT_USER/Software/A|", RemovalKind::RegistryKey, RegistryRoot::CurrentUser, "Software\\A", ""},
-        {"R:HKEY_LOCAL_MACHINE/Software/X|a|b", RemovalKind::RegistryValue, RegistryRoot::LocalMachine,
-         "Software\\X", "a|b"},
+        {"R:HKEY_LOCAL_MACHINE/Software/X|a|b", RemovalKind::RegistryValue, RegistryRoot::LocalMachine, "Software\\X",
+         "a|b"},
         {"R:Hkey_Classes_Root/.xyz", RemovalKind::RegistryKey, RegistryRoot::ClassesRoot, ".xyz", ""},
         {"R:HKEY_USERS/S-1/Soft", RemovalKind::RegistryKey, RegistryRoot::Users, "S-1\\Soft", ""},
         {"R:HKEY_CURRENT_CONFIG/Soft", RemovalKind::RegistryKey, RegistryRoot::CurrentConfig, "Soft", ""},
@@ -61,17 +60,17 @@ TEST(RemovalLine, RegistryKeysAndValues) {
     // a path that would have to be cut short).
     const std::string longPath = "R:HKEY_CURRENT_USER/" + std::string(256, 'k');
     const std::string longestPath = "R:HKEY_CURRENT_USER/" + std::string(255, 'k');
-    for (const std::string& inert : {std::string("R:|X"), std::string("R:HKEY_NOWHERE/Software/A"),
-                                     std::string("R:HKEY_CURRENT_USER"), std::string("R:HKEY_CURRENT_USER/"),
-                                     std::string("R:HKEY_CURRENT_USER|Value"), longPath}) {
+    for (const std::string& inert :
+         {std::string("R:|X"), std::string("R:HKEY_NOWHERE/Software/A"), std::string("R:HKEY_CURRENT_USER"),
+          std::string("R:HKEY_CURRENT_USER/"), std::string("R:HKEY_CURRENT_USER|Value"), longPath}) {
         EXPECT_FALSE(app::ParseRemovalLine(inert)) << inert;
     }
     EXPECT_TRUE(app::ParseRemovalLine(longestPath));
 }
 
 TEST(RemovalList, RunsFromTheLastLineToTheFirst) {
-    const auto actions =
-        app::ParseRemovalList("D:C:\\M\r\nF:C:\\M\\a.txt\r\nnonsense\r\nF:C:\\M\\b.txt\nI:C:\\M\\x.ini|S|K\rR:HKEY_USERS/A");
+    const auto actions = app::ParseRemovalList(
+        "D:C:\\M\r\nF:C:\\M\\a.txt\r\nnonsense\r\nF:C:\\M\\b.txt\nI:C:\\M\\x.ini|S|K\rR:HKEY_USERS/A");
     ASSERT_EQ(actions.size(), 5u);
     EXPECT_EQ(actions[0].kind, RemovalKind::RegistryKey);
     EXPECT_EQ(actions[1].kind, RemovalKind::IniValue);

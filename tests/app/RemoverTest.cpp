@@ -35,9 +35,9 @@ bool ValueExists(const std::string& path, const char* name) {
 
 void SetValue(const std::string& path, const char* name, const std::string& value) {
     win::UniqueRegKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(),
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
+        ERROR_SUCCESS);
     RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
 }
@@ -88,17 +88,13 @@ TEST_F(Remover, ListWithAllFourActionsRunsBackwardsThenWritesTheBatchFile) {
     SetValue(std::string(kTestKey) + "\\V", "Stays", "1");
 
     const std::string list =
-        "D:" + (folder / "app") + "\r\n" +      // runs last: the folder is empty by then
-        "D:" + (folder / "app\\sub") + "\r\n" +
-        "F:" + (folder / "app\\sub\\b.txt") + "\r\n" +
-        "F:" + (folder / "app\\a.txt") + "\r\n" +
-        "F:" + (folder / "keep\\c.txt") + "\r\n" +
-        "D:" + (folder / "keep") + "\r\n" +      // runs before its file is deleted: stays
-        "I:" + (folder / "x.ini") + "|Sect|Key\r\n" +
-        "R:hkey_current_user/Software/ProjectorRemoverTest/A\r\n" +
+        "D:" + (folder / "app") + "\r\n" +  // runs last: the folder is empty by then
+        "D:" + (folder / "app\\sub") + "\r\n" + "F:" + (folder / "app\\sub\\b.txt") + "\r\n" +
+        "F:" + (folder / "app\\a.txt") + "\r\n" + "F:" + (folder / "keep\\c.txt") + "\r\n" + "D:" + (folder / "keep") +
+        "\r\n" +  // runs before its file is deleted: stays
+        "I:" + (folder / "x.ini") + "|Sect|Key\r\n" + "R:hkey_current_user/Software/ProjectorRemoverTest/A\r\n" +
         "R:HKEY_CURRENT_USER/Software/ProjectorRemoverTest/V|Gone\r\n" +
-        "R:HKEY_NOWHERE/Software/ProjectorRemoverTest/V\r\n" +
-        "F:" + (folder / "no such file") + "\r\n";
+        "R:HKEY_NOWHERE/Software/ProjectorRemoverTest/V\r\n" + "F:" + (folder / "no such file") + "\r\n";
     folder.WriteFile("remove.lst", list);
 
     dialogs.answers = {IDYES, IDOK};
@@ -211,8 +207,7 @@ TEST_F(Remover, DeleteExeFormClosesTheTwoHandlesAfterConfirmation) {
     HANDLE second = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     DWORD flags = 0;
     dialogs.answers = {IDYES};
-    app::RunRemover({"/UNINSTALL", "/deleteexe", "C:\\whatever.exe",
-                     std::to_string(reinterpret_cast<uintptr_t>(first)),
+    app::RunRemover({"/UNINSTALL", "/deleteexe", "C:\\whatever.exe", std::to_string(reinterpret_cast<uintptr_t>(first)),
                      std::to_string(reinterpret_cast<uintptr_t>(second))},
                     Environment());
     EXPECT_FALSE(GetHandleInformation(first, &flags));

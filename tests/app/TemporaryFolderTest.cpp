@@ -126,8 +126,8 @@ TEST(TemporaryFolder, RemovalTakesFilesThenFoldersDeepestFirst) {
 TEST(TemporaryFolder, LockedSatelliteToolIsRetriedUntilReleased) {
     TestFolder temp;
     temp.WriteFile("tool.exe", "MZ");
-    HANDLE lock = CreateFileA((temp / "tool.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE lock =
+        CreateFileA((temp / "tool.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     // Released from another thread after a few attempts.
     std::thread release([lock] {
