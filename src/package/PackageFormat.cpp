@@ -1,6 +1,7 @@
 // Byte layout of the appended package.
 #include "package/PackageFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -63,21 +64,22 @@ SessionHeader ParseSessionHeader(std::span<const uint8_t, kSessionHeaderSize> by
     h.dataSize = ReadU32(&bytes[kSessionDataSize]);
     h.itemCount = ReadU32(&bytes[kSessionItemCount]);
     h.totalSize = ReadU32(&bytes[kSessionTotalSize]);
+    if (!ReadShortString(&bytes[kSessionName], kMaxSessionNameLength, h.name)) {
+        throw PackageError("Session header session name longer than its field on extract from " + where);
+    }
+    // The reader never uses the creator, key and user areas, and other writers may divide them differently: they
+    // are read for display only, cut to their fields.
     struct Field {
         size_t offset;
         size_t capacity;
         std::string* text;
-        const char* what;
     };
-    const Field fields[] = {{kSessionCreator, kMaxCreatorLength, &h.creator, "creator name"},
-                            {kSessionName, kMaxSessionNameLength, &h.name, "session name"},
-                            {kSessionKey, kMaxKeyLength, &h.key, "key"},
-                            {kSessionUser, kMaxUserLength, &h.user, "user name"}};
+    const Field fields[] = {{kSessionCreator, kMaxCreatorLength, &h.creator},
+                            {kSessionKey, kMaxKeyLength, &h.key},
+                            {kSessionUser, kMaxUserLength, &h.user}};
     for (const Field& f : fields) {
-        if (!ReadShortString(&bytes[f.offset], f.capacity, *f.text)) {
-            throw PackageError(std::string("Session header ") + f.what + " longer than its field on extract from " +
-                               where);
-        }
+        const size_t length = std::min<size_t>(bytes[f.offset], f.capacity);
+        f.text->assign(reinterpret_cast<const char*>(&bytes[f.offset + 1]), length);
     }
     return h;
 }

@@ -80,7 +80,8 @@ struct SessionHeader {
 
 // Magic, version word and checksum; says nothing about the fields.
 bool IsValidSessionHeader(std::span<const uint8_t, kSessionHeaderSize> bytes);
-// Reads a valid header. Throws PackageError(errorPrefix + ...) when a text field's length byte is too large.
+// Reads a valid header. Throws PackageError naming `where` when the session name's length byte is larger than its
+// field; the creator, key and user texts (which the reader does not use) are cut to their fields instead.
 SessionHeader ParseSessionHeader(std::span<const uint8_t, kSessionHeaderSize> bytes, const std::string& where);
 void SerializeSessionHeader(const SessionHeader& header, std::span<uint8_t, kSessionHeaderSize> bytes);
 // Where the session's first item header should start, given where its header starts; -1 when outside [0, headerPos].

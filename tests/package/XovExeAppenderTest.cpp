@@ -406,6 +406,20 @@ TEST(Appender, AppendWritesFilesWithTagsAndWriterFields) {
     EXPECT_EQ(fs.times[kOut + "readme.txt"], 0x01D5000000000000ULL);
 }
 
+TEST(Appender, CreatorKeyAndUserAreasAreNeverRequiredToBeValid) {
+    // Other writers may divide the 60 bytes at 0x98 differently; the reader uses only the session name.
+    MemoryFileSystem fs;
+    WritePackage(fs, {{"RazAriva", {Item("a.txt", Bytes("x"))}}});
+    std::vector<uint8_t>& file = fs.files[kPackage];
+    const size_t sessionPos = file.size() - kSessionHeaderSize;
+    std::fill(file.begin() + long(sessionPos + kSessionCreator), file.begin() + long(sessionPos + kSessionName), 0xFF);
+    std::fill(file.begin() + long(sessionPos + kSessionKey), file.begin() + long(sessionPos + kSessionChecksum), 0xEE);
+    ResealSession(file, sessionPos);
+    Reader r(fs);
+    r.appender.Extract("RazAriva");
+    EXPECT_EQ(fs.Text(kOut + "a.txt"), "x");
+}
+
 TEST(Appender, FirstItemFoundByForwardScanAfterStrayBytes) {
     MemoryFileSystem fs;
     WritePackage(fs, {{"RazAriva", {Item("a.txt", Bytes("after stray bytes")), Item("b.txt", Bytes("second"))}}});
