@@ -223,6 +223,17 @@ TEST(Packager, MovieOnlyManifestGetsTheDocumentedDefaults) {
     EXPECT_EQ(Inspect(dir / "o.exe")["sessions"][0]["settings"], expected);
 }
 
+TEST(Packager, RefusesToWriteOverItsProjector) {
+    TempFolder dir;
+    WriteFile(dir / "p.exe", "MZ keep me");
+    WriteFile(dir / "movie.swf", Movie());
+    WriteFile(dir / "m.json", R"({"projector": "p.exe", "movie": "movie.swf"})");
+    const Result r = RunPackager("build " + Quote(dir / "m.json") + " -o " + Quote(dir / "p.exe"));
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("is one of the inputs"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFile(dir / "p.exe"), "MZ keep me");
+}
+
 TEST(Packager, HashPasswordPrintsTheSharedHash) {
     const Result r = RunPackager("hash-password ' secret'");
     EXPECT_EQ(r.exitCode, 0);

@@ -1,6 +1,7 @@
 // packager: builds a packaged movie from a manifest, inspects and extracts packages, hashes passwords.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -83,6 +84,18 @@ int Build(const std::vector<std::string>& args) {
     } catch (const packager::ManifestError& e) {
         std::cerr << "packager: error in manifest " << manifest << ": " << e.what() << "\n";
         return kExitUsage;
+    }
+    // The output is created first: writing over one of the inputs would destroy it before it is read.
+    std::vector<std::string> inputs = {plan.projectorPath};
+    for (const package::PackageItem& item : plan.items) {
+        inputs.push_back(item.sourcePath);
+    }
+    for (const std::string& input : inputs) {
+        std::error_code ec;
+        if (!input.empty() && std::filesystem::equivalent(input, out, ec)) {
+            std::cerr << "packager: the output " << out << " is one of the inputs (" << input << ")\n";
+            return kExitUsage;
+        }
     }
     std::cerr << "packager: building " << out << " from " << plan.projectorPath << "\n";
     BuildProgress progress;
