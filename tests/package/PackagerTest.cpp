@@ -106,7 +106,7 @@ TEST(Packager, BuildInspectExtractRoundTrip) {
     const json manifest = {{"projector", "../bin/projector.exe"},
                            {"movie", "movie.swf"},
                            {"settings",
-                            {{"Title", "My movie"},
+                            {{"Title", "My movie \xC3\xA9"},
                              {"WindowWidth", 800},
                              {"QualityByMode", {3, 3}},
                              {"BackgroundColor", "#102030"},
@@ -145,7 +145,7 @@ TEST(Packager, BuildInspectExtractRoundTrip) {
     EXPECT_FALSE(s["items"][5]["compressed"].get<bool>());
     EXPECT_EQ(s["items"][4]["directory"], "C:\\rec\\");
     const json& settings = s["settings"];
-    EXPECT_EQ(settings["Title"], "My movie");
+    EXPECT_EQ(settings["Title"], "My movie \xC3\xA9");  // stored as the one Latin-1 byte E9
     EXPECT_EQ(settings["WindowWidth"], 800);
     EXPECT_EQ(settings["QualityByMode"], json({3, 3}));
     EXPECT_EQ(settings["BackgroundColor"], 0x302010);
@@ -183,6 +183,7 @@ TEST(Packager, BuildInspectExtractRoundTrip) {
     reader.Extract("RazAriva");
     const package::SettingsRecord r = package::SettingsRecord::FromBytes(record.Bytes());
     EXPECT_EQ(r.Get(package::fields::WindowWidth), 800);
+    EXPECT_EQ(r.Get(package::fields::Title), "My movie \xE9");
     EXPECT_EQ(r.Get(package::fields::SetupLabelFonts, 6).name, "Arial");
 
     const Result text = RunPackager("inspect " + Quote(dir / "out.exe"));
@@ -301,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "key: text of 24 characters is longer than its field (23)"},
         ManifestCase{"PasswordTwice", R"({"password": "a", "settings": {"PasswordHash": 1}})",
                      "password: given together with settings.PasswordHash"},
+        ManifestCase{"NotLatin1", R"({"settings": {"Title": "5 \u20ac"}})",
+                     "settings.Title: character U+20AC cannot be stored in 8-bit (Latin-1) text"},
         ManifestCase{"SettingsNotObject", R"({"settings": []})", "settings: expected an object, found array"}),
     [](const ::testing::TestParamInfo<ManifestCase>& info) { return std::string(info.param.name); });
 

@@ -70,16 +70,68 @@ void SetNumber(SettingsRecord& record, const FieldInfo& f, const json& v, const 
     }
 }
 
+// The package's texts are 8-bit: JSON's UTF-8 is stored as Latin-1, one byte per character.
+std::string ToAnsi(const std::string& utf8, const std::string& key) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t code;
+        size_t length;
+        if (c < 0x80) {
+            code = c;
+            length = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            code = c & 0x1F;
+            length = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            code = c & 0x0F;
+            length = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            code = c & 0x07;
+            length = 4;
+        } else {
+            throw ManifestError(key, "text is not valid UTF-8");
+        }
+        if (i + length > utf8.size()) {
+            throw ManifestError(key, "text is not valid UTF-8");
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                throw ManifestError(key, "text is not valid UTF-8");
+            }
+            code = code << 6 | (next & 0x3F);
+        }
+        if (code > 0xFF) {
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), "U+%04X", unsigned(code));
+            throw ManifestError(key, std::string("character ") + hex + " cannot be stored in 8-bit (Latin-1) text");
+        }
+        out += char(code);
+        i += length;
+    }
+    return out;
+}
+
+// A text of the package (record field, item name, tag, ...): converted to 8-bit, then checked against its field.
 std::string TextValue(const json& v, const std::string& key, size_t max) {
     if (!v.is_string()) {
         throw ManifestError(key, std::string("expected a text, found ") + JsonKind(v));
     }
-    std::string text = v.get<std::string>();
+    std::string text = ToAnsi(v.get<std::string>(), key);
     if (text.size() > max) {
         throw ManifestError(key, "text of " + std::to_string(text.size()) + " characters is longer than its field (" +
                                      std::to_string(max) + ")");
     }
     return text;
+}
+
+// A path of this machine, used as given.
+std::string PathValue(const json& v, const std::string& key) {
+    if (!v.is_string()) {
+        throw ManifestError(key, std::string("expected a path, found ") + JsonKind(v));
+    }
+    return v.get<std::string>();
 }
 
 package::FontBlock FontValue(const json& v, const std::string& key) {
@@ -200,7 +252,7 @@ std::string RequiredFile(const json& object, const char* name, const std::string
     if (!object.contains(name)) {
         throw ManifestError(key, "missing");
     }
-    const std::string path = ResolvePath(base, TextValue(object[name], key, 4096));
+    const std::string path = ResolvePath(base, PathValue(object[name], key));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         throw ManifestError(key, "file not found: " + path);
@@ -317,7 +369,8 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
     }
 
     const std::string moviePath = RequiredFile(m, "movie", "movie", base);
-    std::string title = BaseName(moviePath);
+    const std::string movieName = ToAnsi(BaseName(moviePath), "movie");
+    std::string title = movieName;
     if (const size_t dot = title.find_last_of('.'); dot != std::string::npos && dot > 0) {
         title.resize(dot);
     }
@@ -347,7 +400,7 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
         }
     }
 
-    plan.items.push_back(FileItem(moviePath, BaseName(moviePath), "Main Flash Movie", "", "movie"));
+    plan.items.push_back(FileItem(moviePath, movieName, "Main Flash Movie", "", "movie"));
 
     std::string pluginList;
     std::vector<package::PackageItem> pluginItems;
@@ -375,7 +428,7 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
                     throw ManifestError(key, "prefix and parameter may not hold line feeds or vertical tabs");
                 }
             }
-            const std::string name = BaseName(path);
+            const std::string name = ToAnsi(BaseName(path), key + ".file");
             if (name.find(' ') != std::string::npos) {
                 throw ManifestError(key + ".file", "a plug-in file name may not hold blanks: " + name);
             }
@@ -410,8 +463,8 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
             const std::string key = "files[" + std::to_string(i) + "]";
             CheckKeys(files[i], key, {"path", "name", "tag", "directory"});
             const std::string path = RequiredFile(files[i], "path", key + ".path", base);
-            const std::string name =
-                files[i].contains("name") ? TextValue(files[i]["name"], key + ".name", 255) : BaseName(path);
+            const std::string name = files[i].contains("name") ? TextValue(files[i]["name"], key + ".name", 255)
+                                                               : ToAnsi(BaseName(path), key + ".path");
             const std::string tag = files[i].contains("tag") ? TextValue(files[i]["tag"], key + ".tag", 255) : "";
             const std::string directory =
                 files[i].contains("directory") ? TextValue(files[i]["directory"], key + ".directory", 255) : "";
