@@ -213,7 +213,8 @@ void RenderShape(Rasterizer& raster,
                  const ColorTransform& cx,
                  const Surface& surface,
                  const IntRect& clip,
-                 bool antialias) {
+                 bool antialias,
+                 const HairlineSink& hairlines) {
     auto addEdge = [&](const Edge& e, bool reverse) {
         double x0, y0, cxp, cyp, x1, y1;
         m.Apply(e.x0, e.y0, x0, y0);
@@ -247,6 +248,7 @@ void RenderShape(Rasterizer& raster,
     for (uint32_t s = 1; s <= shape.lines.size(); ++s) {
         const LineStyle& style = shape.lines[s - 1];
         double half = std::max(1.0, style.width * scale) / 2;
+        const bool hairline = hairlines && style.width * scale < 1.5;
         raster.Reset();
         for (const Edge& e : shape.edges) {
             if (e.line != s) {
@@ -267,6 +269,10 @@ void RenderShape(Rasterizer& raster,
             } else {
                 m.Apply(e.x1, e.y1, pts[2], pts[3]);
                 n = 2;
+            }
+            if (hairline) {
+                hairlines(std::vector<double>(pts, pts + 2 * n), cx.Apply(style.color));
+                continue;
             }
             for (int i = 0; i + 1 < n; ++i) {
                 double ax = pts[2 * i], ay = pts[2 * i + 1], bx = pts[2 * i + 2], by = pts[2 * i + 3];
@@ -311,7 +317,7 @@ void RenderDisplayList(const Movie& movie,
             continue;
         }
         RenderShape(raster, it->second, options.view.Multiply(placement.matrix), placement.colorTransform, surface,
-                    clip, options.antialias);
+                    clip, options.antialias, options.hairlines);
     }
 }
 

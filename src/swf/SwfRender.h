@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "swf/SwfPlayer.h"
@@ -58,6 +59,10 @@ enum class ScaleMode { kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3 
 // Maps the visible part of the stage (view, twips) into a destination rectangle (pixels).
 Matrix ViewMatrix(const Rect& stage, const Rect& view, const IntRect& dest, ScaleMode mode);
 
+// Receives lines thinner than a pixel and a half as polylines in surface pixels, when a renderer wants to draw
+// them itself (the stand-in control draws such hairlines with the system's line function).
+using HairlineSink = std::function<void(const std::vector<double>& xy, Rgba color)>;
+
 struct RenderOptions {
     Matrix view;   // stage twips to surface pixels
     IntRect dest;  // the control's rectangle on the surface
@@ -65,6 +70,7 @@ struct RenderOptions {
     bool paintBackground = true;
     Rgba background{255, 255, 255, 255};
     bool antialias = true;
+    HairlineSink hairlines;  // empty: every line is rasterized
 };
 
 void RenderDisplayList(const Movie& movie,
@@ -79,6 +85,7 @@ void RenderShape(Rasterizer& raster,
                  const ColorTransform& cx,
                  const Surface& surface,
                  const IntRect& clip,
-                 bool antialias);
+                 bool antialias,
+                 const HairlineSink& hairlines = {});
 
 }  // namespace swf

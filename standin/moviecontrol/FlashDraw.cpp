@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "FlashControl.h"
 #include "StandinLog.h"
@@ -17,6 +18,56 @@ swf::IntRect DeviceRect(HDC dc, const RECT& logical) {
     LPtoDP(dc, pts, 2);
     return {std::min(pts[0].x, pts[1].x), std::min(pts[0].y, pts[1].y), std::max(pts[0].x, pts[1].x),
             std::max(pts[0].y, pts[1].y)};
+}
+
+// Lines thinner than a pixel and a half are drawn with the system's line function (pen width 1, no smoothing), as
+// hairlines are by the control the player expects; in a 32-bit DIB section they keep the alpha GDI gives them.
+swf::HairlineSink GdiHairlines(HDC target) {
+    return [target](const std::vector<double>& xy, swf::Rgba c) {
+        if (c.a == 0 || xy.size() < 4) {
+            return;
+        }
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(c.r, c.g, c.b));
+        HGDIOBJ old = SelectObject(target, pen);
+        MoveToEx(target, static_cast<int>(std::lround(xy[0])), static_cast<int>(std::lround(xy[1])), nullptr);
+        for (size_t i = 2; i + 1 < xy.size(); i += 2) {
+            LineTo(target, static_cast<int>(std::lround(xy[i])), static_cast<int>(std::lround(xy[i + 1])));
+        }
+        SelectObject(target, old);
+        DeleteObject(pen);
+        GdiFlush();  // the rasterizer writes the same pixels next
+    };
+}
+
+// Whether the DIB section's first row in memory is the top row. GetObject reports a positive height for top-down
+// sections too, so a pixel set through GDI at (0, 0) shows where the top row is; both probed words are put back.
+bool IsTopDown(HDC dc, const DIBSECTION& ds) {
+    if (ds.dsBmih.biHeight < 0 || ds.dsBm.bmHeight <= 1) {
+        return true;
+    }
+    auto* first = static_cast<uint32_t*>(ds.dsBm.bmBits);
+    auto* last = first + static_cast<ptrdiff_t>(ds.dsBm.bmWidthBytes / 4) * (ds.dsBm.bmHeight - 1);
+    const uint32_t firstWas = *first, lastWas = *last;
+    COLORREF probe = RGB(1, 2, 3);
+    for (COLORREF c : {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9)}) {
+        uint32_t asPixel = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        if ((firstWas & 0xFFFFFF) != asPixel && (lastWas & 0xFFFFFF) != asPixel) {
+            probe = c;
+            break;
+        }
+    }
+    int saved = SaveDC(dc);
+    SelectClipRgn(dc, nullptr);
+    SetMapMode(dc, MM_TEXT);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetPixelV(dc, 0, 0, probe);
+    GdiFlush();
+    RestoreDC(dc, saved);
+    const bool topDown = *first != firstWas;
+    *first = firstWas;
+    *last = lastWas;
+    return topDown;
 }
 
 }  // namespace
@@ -100,7 +151,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
         s.height = ds.dsBm.bmHeight;
         ptrdiff_t rowPixels = ds.dsBm.bmWidthBytes / 4;
         auto* bits = static_cast<uint32_t*>(ds.dsBm.bmBits);
-        if (ds.dsBmih.biHeight < 0) {
+        if (IsTopDown(dc, ds)) {
             s.origin = bits;
             s.stride = rowPixels;
         } else {
@@ -108,7 +159,14 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
             s.stride = -rowPixels;
         }
         options.clip = clip;
+        // Hairlines use device coordinates, like the rasterizer.
+        int saved = SaveDC(dc);
+        SetMapMode(dc, MM_TEXT);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        SetWindowOrgEx(dc, 0, 0, nullptr);
+        options.hairlines = GdiHairlines(dc);
         swf::RenderDisplayList(movie, display, s, options);
+        RestoreDC(dc, saved);
         return;
     }
 
@@ -150,6 +208,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
     if (movie_) {
         options.view = swf::ViewMatrix(movie_->stage, view_, options.dest, static_cast<swf::ScaleMode>(scaleMode_));
     }
+    options.hairlines = GdiHairlines(mem);
     swf::RenderDisplayList(movie, display, s, options);
     BitBlt(dc, clip.left, clip.top, width, height, mem, 0, 0, SRCCOPY);
     RestoreDC(dc, saved);

@@ -290,11 +290,11 @@ private:
 
 // A 32-bit top-down DIB section selected into a memory DC, cleared to 0 (transparent black).
 struct Dib {
-    Dib(int w, int h) : width(w) {
+    Dib(int w, int h, bool bottomUp = false) : width(w), height(h), bottomUp(bottomUp) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
         bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biHeight = bottomUp ? h : -h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
@@ -308,8 +308,9 @@ struct Dib {
         DeleteObject(bitmap);
         DeleteDC(dc);
     }
-    uint32_t At(int x, int y) const { return bits[y * width + x]; }
-    int width;
+    uint32_t At(int x, int y) const { return bits[(bottomUp ? height - 1 - y : y) * width + x]; }
+    int width, height;
+    bool bottomUp;
     HDC dc;
     HBITMAP bitmap;
     HGDIOBJ old;
@@ -325,12 +326,12 @@ HRESULT DrawInto(IDispatch* control, HDC dc, RECTL bounds) {
     return view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0);
 }
 
-// 100 x 50 stage, background 0x123456, a red rectangle from (10.25, 10) to (60.5, 40) pixels.
+// 100 x 50 stage, background 0x123456, a red rectangle from (10.25, 10) to (60.5, 30) pixels.
 std::vector<uint8_t> ShapeMovie(bool compressed) {
     swf::MovieWriter w(100, 50, 12, 8);
     w.SetBackground({0x12, 0x34, 0x56, 255});
     swf::ShapeBuilder s;
-    s.Rectangle(205, 200, 1210, 800, s.AddFill({255, 0, 0, 255}));
+    s.Rectangle(205, 200, 1210, 600, s.AddFill({255, 0, 0, 255}));
     w.Place(1, w.DefineShape(s));
     w.ShowFrame();
     return w.Build(compressed);
@@ -468,12 +469,15 @@ TEST_F(MovieControl, DrawsIntoA32BitDibWithCoverageAlphaAndTheBackgroundByWindow
         EXPECT_EQ((edge >> 16) & 0xFF, alpha);  // premultiplied red
         EXPECT_EQ(edge & 0xFFFF, 0u);
 
-        // Opaque: the stage's background colour everywhere the shape is not.
+        // Opaque: the stage's background colour everywhere the shape is not (into a bottom-up section, as the
+        // player's off-screen bitmap is).
         ASSERT_EQ(Put(control.p, 133, Text(L"Opaque")), S_OK);
-        Dib o(200, 100);
+        Dib o(200, 100, true);
         ASSERT_EQ(DrawInto(control.p, o.dc, {0, 0, 200, 100}), S_OK);
         EXPECT_EQ(o.At(5, 5), 0xFF123456u);
         EXPECT_EQ(o.At(60, 50), 0xFFFF0000u);
+        EXPECT_EQ(o.At(60, 30), 0xFFFF0000u);
+        EXPECT_EQ(o.At(60, 70), 0xFF123456u);  // below the shape: rows are not upside down
         // The background colour property overrides the movie's (COLORREF: 0x00BBGGRR).
         ASSERT_EQ(Put(control.p, 123, Int(0x0000FF00)), S_OK);
         ASSERT_EQ(DrawInto(control.p, o.dc, {0, 0, 200, 100}), S_OK);
@@ -491,6 +495,7 @@ TEST_F(MovieControl, ScalingZoomAndDevicesOtherThanDibs) {
     Dib d(100, 100);
     ASSERT_EQ(DrawInto(control.p, d.dc, {0, 0, 100, 100}), S_OK);
     EXPECT_EQ(d.At(30, 50), 0xFFFF0000u);
+    EXPECT_EQ(d.At(30, 62), 0xFF123456u);  // below the shape
     EXPECT_EQ(d.At(30, 27), 0xFF123456u);  // stage row 1, above the shape
     // Zoom to the left quarter of the stage: the shape fills the picture.
     ASSERT_EQ(Call(control.p, L"SetZoomRect", {Int(600), Int(300), Int(1000), Int(500)}), S_OK);
@@ -513,6 +518,30 @@ TEST_F(MovieControl, ScalingZoomAndDevicesOtherThanDibs) {
     SelectObject(mem, old);
     DeleteObject(ddb);
     DeleteDC(mem);
+}
+
+TEST_F(MovieControl, HairlinesAreDrawnWithTheSystemLineFunction) {
+    swf::MovieWriter w(100, 50, 12, 8);
+    swf::ShapeBuilder s;
+    s.SetLine(s.AddLine(20, {0, 0, 255, 255})).MoveTo(200, 500).LineTo(1800, 500);
+    s.SetLine(s.AddLine(100, {0, 255, 0, 255})).MoveTo(200, 800).LineTo(1800, 800);
+    w.Place(1, w.DefineShape(s));
+    w.ShowFrame();
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(false))), S_OK);
+    ASSERT_EQ(Put(control.p, 133, Text(L"Transparent")), S_OK);
+    for (bool bottomUp : {false, true}) {
+        Dib d(100, 50, bottomUp);
+        ASSERT_EQ(DrawInto(control.p, d.dc, {0, 0, 100, 50}), S_OK);
+        // The one-pixel line comes from LineTo: its colour is there, with whatever alpha GDI writes.
+        EXPECT_EQ(d.At(50, 25) & 0x00FFFFFF, 0x000000FFu);
+        EXPECT_EQ(d.At(50, 24), 0u);
+        // The five-pixel line is rasterized: opaque, with alpha, on the same rows in both orientations.
+        EXPECT_EQ(d.At(50, 40), 0xFF00FF00u);
+        EXPECT_EQ(d.At(50, 9), 0u);
+    }
 }
 
 TEST_F(MovieControl, FsCommandEventsArriveInFrameOrderWithExactText) {

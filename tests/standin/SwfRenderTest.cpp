@@ -148,4 +148,30 @@ TEST(RenderDisplayList, ShapesStrokesHolesAndBackground) {
     }
 }
 
+TEST(RenderShape, ThinLinesGoToTheHairlineSinkWhenThereIsOne) {
+    swf::ShapeBuilder b;
+    b.SetLine(b.AddLine(20, {1, 2, 3, 255})).MoveTo(0, 100).LineTo(200, 100).CurveTo(300, 100, 300, 200);
+    swf::Shape shape = swf::ParseShape(b.Encode(1, 3), 3);
+    swf::Matrix toPixels;
+    toPixels.scaleX = toPixels.scaleY = 1.0 / 20;
+    std::vector<std::vector<double>> lines;
+    Canvas c(20, 20);
+    swf::Rasterizer r;
+    swf::RenderShape(r, shape, toPixels, {}, c.s, c.s.Bounds(), true,
+                     [&](const std::vector<double>& xy, swf::Rgba color) {
+                         lines.push_back(xy);
+                         EXPECT_EQ(color, (swf::Rgba{1, 2, 3, 255}));
+                     });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (std::vector<double>{0, 5, 10, 5}));
+    EXPECT_EQ(lines[1].size(), 34u);  // a curve as 16 segments
+    EXPECT_DOUBLE_EQ(lines[1].back(), 10);
+    for (uint32_t p : c.pixels) {
+        EXPECT_EQ(p, 0u);
+    }
+    // Without a sink the same line is rasterized.
+    swf::RenderShape(r, shape, toPixels, {}, c.s, c.s.Bounds(), true);
+    EXPECT_NEAR(static_cast<int>(c.At(5, 5) >> 24), 128, 2);  // half of a one-pixel line on the row boundary
+}
+
 }  // namespace
