@@ -18,15 +18,21 @@ std::vector<uint8_t> DemoMovie(bool compressed) {
     swf::MovieWriter w(550, 400, 24, 8);
     w.SetBackground({0x20, 0x30, 0x60, 255});
 
-    // A rounded panel: the movie's body when the window takes the movie's shape.
-    swf::ShapeBuilder panel;
-    int panelFill = panel.AddFill({0x1E, 0x5A, 0x9C, 235});
-    int rim = panel.AddLine(60, {0xF0, 0xF4, 0xFF, 255});
+    // A rounded panel: the movie's body when the window takes the movie's shape. Its rim is a shape of its own,
+    // drawn over everything else.
     const int32_t l = 400, t = 400, r = 10600, b = 7600, k = 800;
-    panel.MoveTo(l + k, t).SetFill0(panelFill).SetFill1(0).SetLine(rim);
-    panel.LineTo(r - k, t).CurveTo(r, t, r, t + k).LineTo(r, b - k).CurveTo(r, b, r - k, b);
-    panel.LineTo(l + k, b).CurveTo(l, b, l, b - k).LineTo(l, t + k).CurveTo(l, t, l + k, t);
+    auto roundedOutline = [&](swf::ShapeBuilder& shape) {
+        shape.LineTo(r - k, t).CurveTo(r, t, r, t + k).LineTo(r, b - k).CurveTo(r, b, r - k, b);
+        shape.LineTo(l + k, b).CurveTo(l, b, l, b - k).LineTo(l, t + k).CurveTo(l, t, l + k, t);
+    };
+    swf::ShapeBuilder panel;
+    panel.MoveTo(l + k, t).SetFill0(panel.AddFill({0x1E, 0x5A, 0x9C, 235})).SetFill1(0);
+    roundedOutline(panel);
     uint16_t panelId = w.DefineShape(panel);
+    swf::ShapeBuilder rim;
+    rim.MoveTo(l + k, t).SetLine(rim.AddLine(60, {0xF0, 0xF4, 0xFF, 255}));
+    roundedOutline(rim);
+    uint16_t rimId = w.DefineShape(rim);
 
     swf::ShapeBuilder sun;
     sun.Ellipse(0, 0, 900, 900, sun.AddFill({0xFF, 0xC8, 0x30, 255}));
@@ -34,8 +40,9 @@ std::vector<uint8_t> DemoMovie(bool compressed) {
 
     swf::ShapeBuilder hill;
     int green = hill.AddFill({0x3C, 0xA0, 0x50, 255});
-    hill.MoveTo(400, 7600).SetFill0(green).SetFill1(0);
-    hill.CurveTo(3000, 4200, 5500, 6200).CurveTo(8000, 4600, 10600, 6400).LineTo(10600, 7600).LineTo(400, 7600);
+    hill.MoveTo(l, b - k).SetFill0(green).SetFill1(0);
+    hill.CurveTo(3000, 4200, 5500, 6200).CurveTo(8000, 4600, r, 6400).LineTo(r, b - k).CurveTo(r, b, r - k, b);
+    hill.LineTo(l + k, b).CurveTo(l, b, l, b - k);
     uint16_t hillId = w.DefineShape(hill);
 
     swf::ShapeBuilder bar;
@@ -44,6 +51,7 @@ std::vector<uint8_t> DemoMovie(bool compressed) {
 
     w.Place(1, panelId);
     w.Place(3, hillId);
+    w.Place(5, rimId);
     w.Actions(swf::ActionBuilder()
                   .Set("DemoReady", "1")
                   .FsCommand("exec", "wcommand:setcaption:Projector demo")

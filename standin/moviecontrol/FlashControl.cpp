@@ -854,6 +854,22 @@ void FlashControl::FireEvent(DISPID id, const std::wstring* args, int count, con
     Release();
 }
 
+void FlashControl::FireNumberEvent(DISPID id, LONG value) {
+    if (freezeCount_ > 0) {
+        return;
+    }
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = value;
+    DISPPARAMS params{&v, nullptr, 1, 0};
+    AddRef();
+    for (IDispatch* sink : events_.Sinks()) {
+        sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        sink->Release();
+    }
+    Release();
+}
+
 void FlashControl::OnFsCommand(const std::string& command, const std::string& args) {
     std::wstring a[2] = {FromMovieText(command), FromMovieText(args)};
     FireEvent(kDispidFsCommand, a, 2, "FSCommand");

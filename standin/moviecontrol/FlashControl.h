@@ -192,6 +192,7 @@ private:
     HRESULT ActivateInPlace(bool uiActivate, const RECT* posRect);
     void Invalidate();
     void FireEvent(DISPID id, const std::wstring* args, int count, const char* logName);
+    void FireNumberEvent(DISPID id, LONG value);
     void ShowContextMenu(POINT screen);
     // Movie loading (FlashIo.cpp).
     HRESULT LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* origin);

@@ -165,19 +165,8 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     LogLine(std::string("load ") + origin + " " + std::to_string(swfBytes.size()) + " bytes -> ok version " +
             std::to_string(movie->version) + " frames " + std::to_string(movie->frames.size()) + " rate " +
             swf::FormatNumber(rate));
-    VARIANT v;
-    v.vt = VT_I4;
-    v.lVal = 4;
-    DISPPARAMS p{&v, nullptr, 1, 0};
-    AddRef();
-    for (IDispatch* sink : events_.Sinks()) {
-        if (freezeCount_ == 0) {
-            sink->Invoke(kDispidOnReadyStateChange, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, nullptr,
-                         nullptr, nullptr);
-        }
-        sink->Release();
-    }
-    Release();
+    FireNumberEvent(kDispidOnProgress, 100);
+    FireNumberEvent(kDispidOnReadyStateChange, 4);
     Invalidate();
     return S_OK;
 }

@@ -178,13 +178,16 @@ public:
     STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*, UINT*) override {
         if (id == 150 && p->cArgs == 2 && p->rgvarg[0].vt == VT_BSTR && p->rgvarg[1].vt == VT_BSTR) {
             events.push_back(std::wstring(p->rgvarg[1].bstrVal) + L"|" + p->rgvarg[0].bstrVal);
-        } else if (id == -609) {
+        } else if (id == -609 && p->cArgs == 1 && p->rgvarg[0].lVal == 4) {
             readyStates++;
+        } else if (id == 0x7A6 && p->cArgs == 1 && p->rgvarg[0].lVal == 100) {
+            progress++;
         }
         return S_OK;
     }
     std::vector<std::wstring> events;
     int readyStates = 0;
+    int progress = 0;
 };
 
 DWORD Connect(IDispatch* control, EventSink& sink) {
@@ -561,6 +564,7 @@ TEST_F(MovieControl, FsCommandEventsArriveInFrameOrderWithExactText) {
     Connect(control.p, sink);
     ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(true))), S_OK);
     EXPECT_EQ(sink.readyStates, 1);
+    EXPECT_EQ(sink.progress, 1);
     Pump([&] { return sink.events.size() >= 3; });
     Pump([] { return false; }, 150);  // nothing more: the last frame stops
     EXPECT_EQ(sink.events,
