@@ -27,6 +27,9 @@ uint32_t ReadLe32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Compressed pixel data can claim any size; a frame picture has no use for more than this.
+constexpr int64_t kMaximumPixels = 64 * 1024 * 1024;
+
 [[noreturn]] void InvalidBitmap() {
     throw std::runtime_error("Bitmap image is not valid");
 }
@@ -62,13 +65,16 @@ Image ImageFromBitmapFile(const uint8_t* data, size_t size) {
     }
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
+    if (width * height > kMaximumPixels) {
+        InvalidBitmap();
+    }
     // The colour table (or bit masks) between the header and the pixels.
     uint64_t colours = header.biClrUsed;
     if (colours == 0 && header.biBitCount <= 8) {
         colours = uint64_t(1) << header.biBitCount;
     }
-    if (header.biCompression == BI_BITFIELDS) {
-        colours = std::max<uint64_t>(colours, 3);
+    if (header.biCompression == BI_BITFIELDS && header.biSize == sizeof(BITMAPINFOHEADER)) {
+        colours = std::max<uint64_t>(colours, 3);  // the masks follow a short header; longer ones hold them
     }
     const uint64_t tableEnd = kFileHeader + uint64_t(header.biSize) + colours * 4;
     uint64_t pixelBytes = 0;

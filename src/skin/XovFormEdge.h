@@ -40,7 +40,8 @@ inline constexpr LPARAM kShapeEraseMark = -14;
 
 class TXovFormEdge {
 public:
-    // `owner` may be null (the component then never hooks). At run time the component updates at once.
+    // `owner` may be null (the component then never hooks). At run time the component updates at once. The owner
+    // outlives the component, or tells it first with OwnerRemoved.
     explicit TXovFormEdge(forms::Form* owner);
     ~TXovFormEdge();
     TXovFormEdge(const TXovFormEdge&) = delete;
