@@ -86,8 +86,9 @@ void Rasterizer::Fill(const Surface& surface, const IntRect& clipIn, Rgba color,
         minY = std::min(minY, l.y0);
         maxY = std::max(maxY, l.y1);
     }
-    int rowStart = std::max(clip.top, static_cast<int>(std::floor(minY)));
-    int rowEnd = std::min(clip.bottom, static_cast<int>(std::ceil(maxY)));
+    // Clamped before the conversion: coordinates far outside the surface must not overflow an int.
+    int rowStart = static_cast<int>(std::floor(std::clamp<double>(minY, clip.top, clip.bottom)));
+    int rowEnd = static_cast<int>(std::ceil(std::clamp<double>(maxY, clip.top, clip.bottom)));
     if (rowStart >= rowEnd) {
         return;
     }

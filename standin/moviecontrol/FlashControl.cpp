@@ -817,7 +817,11 @@ void FlashControl::OnFrameTimer(bool startOnly) {
     }
     AddRef();  // an event handler may release the control
     uint64_t before = player_.Revision();
-    player_.Tick();
+    try {
+        player_.Tick();
+    } catch (...) {
+        LogLine("frame step failed: out of memory");  // no exception leaves the window procedure
+    }
     if (player_.Revision() != before) {
         Invalidate();
     }
@@ -979,7 +983,11 @@ LRESULT FlashControl::ChildWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPA
             HDC dc = BeginPaint(hwnd, &ps);
             RECT client;
             GetClientRect(hwnd, &client);
-            RenderToDc(dc, client);
+            try {
+                RenderToDc(dc, client);
+            } catch (...) {
+                // nothing is drawn when memory runs out
+            }
             EndPaint(hwnd, &ps);
             return 0;
         }
@@ -1022,7 +1030,11 @@ LRESULT CALLBACK AuxWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
                 control->OnFrameTimer(true);
                 return 0;
             case WM_COMMAND:
-                control->OnMenuCommand(LOWORD(wParam));
+                try {
+                    control->OnMenuCommand(LOWORD(wParam));
+                } catch (...) {
+                    // a menu command that runs out of memory does nothing
+                }
                 return 0;
             default:
                 break;

@@ -195,6 +195,7 @@ private:
     void FireNumberEvent(DISPID id, LONG value);
     void ShowContextMenu(POINT screen);
     // Movie loading (FlashIo.cpp).
+    HRESULT LoadStream(IStream* stream);
     HRESULT LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* origin);
     std::optional<std::vector<uint8_t>> ReadLocation(const std::string& url, const char* kind);
     std::string ResolvePath(const std::string& location);

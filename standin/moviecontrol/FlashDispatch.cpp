@@ -241,6 +241,8 @@ STDMETHODIMP FlashControl::Invoke(DISPID id,
     } catch (const std::exception& e) {
         hr = E_FAIL;
         logText += std::string(" (") + e.what() + ")";
+    } catch (...) {
+        hr = E_FAIL;
     }
     if (FAILED(hr) && excep && hr != DISP_E_TYPEMISMATCH && hr != DISP_E_BADPARAMCOUNT && hr != DISP_E_MEMBERNOTFOUND) {
         excep->scode = hr;

@@ -110,7 +110,11 @@ STDMETHODIMP FlashControl::Draw(DWORD aspect,
     } else {
         return E_INVALIDARG;
     }
-    RenderToDc(dc, r);
+    try {
+        RenderToDc(dc, r);
+    } catch (...) {
+        return E_OUTOFMEMORY;  // no exception leaves a COM method
+    }
     return S_OK;
 }
 

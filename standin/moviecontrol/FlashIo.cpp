@@ -96,6 +96,15 @@ STDMETHODIMP FlashControl::InitNew() {
 }
 
 STDMETHODIMP FlashControl::Load(LPSTREAM stream) {
+    try {
+        return LoadStream(stream);
+    } catch (...) {
+        LogLine("load -> error " + HexResult(E_OUTOFMEMORY));
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT FlashControl::LoadStream(IStream* stream) {
     if (!stream) {
         LogLine("load -> error " + HexResult(E_POINTER));
         return E_POINTER;
@@ -150,6 +159,9 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     } catch (const std::bad_alloc&) {
         LogLine(std::string("load ") + origin + " -> error " + HexResult(E_OUTOFMEMORY));
         return E_OUTOFMEMORY;
+    } catch (...) {
+        LogLine(std::string("load ") + origin + " -> error " + HexResult(E_FAIL));
+        return E_FAIL;
     }
     movie_ = movie;
     player_.Load(movie);
