@@ -205,6 +205,21 @@ void TfrmMain::ProbeRead() {
     appender.Extract(kPlayerSessionName);
 }
 
+std::string TfrmMain::InstallerRead() {
+    Package.playerInstallerPath.clear();
+    TXovExeAppender appender(Win32FileSystem::Instance());
+    ConfigureAppender(appender);
+    ItemRouter::Options routing;
+    routing.systemTempPath = SystemTempPath();
+    ItemRouter router(PackageRead::Installer, Package, routing);
+    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
+                                       bool& ignore) {
+        ignore = router.Route(sender.CurrentTag(), fileName, directory).ignore;
+    };
+    appender.Extract(kPlayerSessionName);
+    return Package.playerInstallerPath;
+}
+
 void TfrmMain::XovExeAppProgress(TXovExeAppender&, const std::string&, int percentage, bool&) {
     if (progress_) {
         progress_->SetOverallPercent(percentage);

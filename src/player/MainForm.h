@@ -57,6 +57,11 @@ public:
     // Showing the main form is the show sequence's business.
     void Show() override;
 
+    // The installer read: extracts the movie player's installer item into the system temporary folder and returns
+    // its full path (also kept as Package.playerInstallerPath); empty when the package holds none. Throws the
+    // package reader's errors.
+    std::string InstallerRead();
+
     // Progress of the files read (connected only when the record asks for the progress window).
     void XovExeAppProgress(package::TXovExeAppender& sender, const std::string& fileName, int percentage, bool& abort);
     void XovExeAppProgressFile(package::TXovExeAppender& sender,

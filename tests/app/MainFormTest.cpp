@@ -240,6 +240,20 @@ TEST_F(MainForm, FullStartPutsEveryItemInPlaceAndTheEndRemovesIt) {
     EXPECT_STREQ(cwd, work.Path().c_str());
 }
 
+TEST_F(MainForm, InstallerReadPutsOnlyTheInstallerIntoTheSystemTemporaryFolder) {
+    Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x")),
+          Item("PlayerSetup.exe", "Flash ActiveX Installer", Bytes("MZ setup"))});
+    player::TfrmMain form(app, parts, Options());
+    form.Load();
+    EXPECT_FALSE(FileExists(temp / "PlayerSetup.exe")) << "not part of the files read";
+    EXPECT_EQ(form.InstallerRead(), temp / "PlayerSetup.exe");
+    EXPECT_EQ(form.Package.playerInstallerPath, temp / "PlayerSetup.exe");
+    EXPECT_EQ(ReadFileBytes(temp / "PlayerSetup.exe"), "MZ setup");
+    form.FormDestroy();
+    EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
+    DeleteFileA((temp / "PlayerSetup.exe").c_str());
+}
+
 TEST_F(MainForm, PackageWithoutSettingsStartsOnAZeroRecord) {
     Pack({Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
     player::TfrmMain form(app, parts, Options());
