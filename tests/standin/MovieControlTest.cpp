@@ -203,7 +203,7 @@ DWORD Connect(IDispatch* control, EventSink& sink) {
 // A windowless site over a plain window, counting invalidations.
 class Site : public IOleClientSite, public IOleInPlaceSiteWindowless {
 public:
-    explicit Site(HWND window) : window_(window) {}
+    explicit Site(HWND window, bool windowless = true) : window_(window), windowless_(windowless) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_IOleClientSite) {
             *ppv = static_cast<IOleClientSite*>(this);
@@ -233,7 +233,10 @@ public:
     }
     STDMETHODIMP ContextSensitiveHelp(WINBOOL) override { return E_NOTIMPL; }
     STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
-    STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+    STDMETHODIMP OnInPlaceActivate() override {
+        activatedWindowed = true;
+        return S_OK;
+    }
     STDMETHODIMP OnUIActivate() override { return S_OK; }
     STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f,
                                   IOleInPlaceUIWindow** d,
@@ -248,7 +251,10 @@ public:
     }
     STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
     STDMETHODIMP OnUIDeactivate(WINBOOL) override { return S_OK; }
-    STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+    STDMETHODIMP OnInPlaceDeactivate() override {
+        deactivated = true;
+        return S_OK;
+    }
     STDMETHODIMP DiscardUndoState() override { return S_OK; }
     STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
     STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
@@ -264,7 +270,7 @@ public:
         return S_OK;
     }
     STDMETHODIMP RequestUIActivate() override { return S_OK; }
-    STDMETHODIMP CanWindowlessActivate() override { return S_OK; }
+    STDMETHODIMP CanWindowlessActivate() override { return windowless_ ? S_OK : S_FALSE; }
     STDMETHODIMP GetCapture() override { return S_FALSE; }
     STDMETHODIMP SetCapture(WINBOOL) override { return S_OK; }
     STDMETHODIMP GetFocus() override { return S_FALSE; }
@@ -285,10 +291,12 @@ public:
 
     int invalidations = 0;
     bool activatedWindowless = false;
+    bool activatedWindowed = false;
     bool deactivated = false;
 
 private:
     HWND window_;
+    bool windowless_;
 };
 
 // A 32-bit top-down DIB section selected into a memory DC, cleared to 0 (transparent black).
@@ -746,6 +754,95 @@ TEST_F(MovieControl, WindowlessSiteTimerWindowContextMenuAndLog) {
         EXPECT_NE(log.find(expected), std::string::npos) << "missing log line: " << expected << "\nlog:\n" << log;
     }
     EXPECT_NE(log.find("load stream "), std::string::npos);
+}
+
+TEST_F(MovieControl, WithoutAWindowlessSiteTheControlHasAChildWindow) {
+    HWND window = ContainerWindow();
+    ASSERT_TRUE(window);
+    Site site(window, false);
+    {
+        Ref<IDispatch> control;
+        NewControl(control);
+        ASSERT_TRUE(control.p);
+        Ref<IOleObject> ole;
+        ASSERT_EQ(control->QueryInterface(IID_IOleObject, ole.Out()), S_OK);
+        ASSERT_EQ(ole->SetClientSite(&site), S_OK);
+        RECT pos{10, 5, 110, 55};
+        ASSERT_EQ(ole->DoVerb(OLEIVERB_SHOW, nullptr, &site, 0, window, &pos), S_OK);
+        EXPECT_TRUE(site.activatedWindowed);
+        EXPECT_FALSE(site.activatedWindowless);
+        Ref<IOleInPlaceObject> inPlace;
+        ASSERT_EQ(control->QueryInterface(IID_IOleInPlaceObject, inPlace.Out()), S_OK);
+        HWND child = nullptr;
+        ASSERT_EQ(inPlace->GetWindow(&child), S_OK);
+        ASSERT_TRUE(IsWindow(child));
+        EXPECT_EQ(GetParent(child), window);
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.right - r.left, 100);
+        RECT moved{0, 0, 50, 20};
+        ASSERT_EQ(inPlace->SetObjectRects(&moved, &moved), S_OK);
+        GetClientRect(child, &r);
+        EXPECT_EQ(r.right, 50);
+        ASSERT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+        EXPECT_TRUE(site.deactivated);
+        EXPECT_FALSE(IsWindow(child));
+        EXPECT_EQ(inPlace->GetWindow(&child), E_FAIL);
+        ole->SetClientSite(nullptr);
+    }
+    DestroyWindow(window);
+}
+
+TEST_F(MovieControl, TimelineMembers) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    w.Actions(swf::ActionBuilder().Stop());
+    w.ShowFrame();
+    w.Label("middle");
+    w.ShowFrame();
+    w.ShowFrame();
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(false))), S_OK);
+    Pump([&] { return Get(control.p, 125).boolVal == VARIANT_FALSE; });
+    auto current = [&] {
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(Call(control.p, L"CurrentFrame", {}, &v), S_OK);
+        return v.lVal;
+    };
+    EXPECT_EQ(Get(control.p, 124).lVal, 3);
+    EXPECT_EQ(Call(control.p, L"GotoFrame", {Int(2)}), S_OK);
+    EXPECT_EQ(current(), 2);
+    EXPECT_EQ(Call(control.p, L"Back", {}), S_OK);
+    EXPECT_EQ(current(), 1);
+    VARIANT label;
+    VariantInit(&label);
+    EXPECT_EQ(Call(control.p, L"TCurrentLabel", {Text(L"/")}, &label), S_OK);
+    EXPECT_STREQ(label.bstrVal, L"middle");
+    VariantClear(&label);
+    EXPECT_EQ(Call(control.p, L"Forward", {}), S_OK);
+    EXPECT_EQ(current(), 2);
+    EXPECT_EQ(Call(control.p, L"Rewind", {}), S_OK);
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(Call(control.p, L"TGotoLabel", {Text(L"_level0"), Text(L"MIDDLE")}), S_OK);
+    EXPECT_EQ(Get(control.p, 107).lVal, 1);
+    EXPECT_EQ(Put(control.p, 106, Int(0)), S_OK);
+    EXPECT_EQ(Get(control.p, 106).boolVal, VARIANT_FALSE);
+    EXPECT_EQ(Call(control.p, L"Play", {}), S_OK);
+    VARIANT playing;
+    VariantInit(&playing);
+    EXPECT_EQ(Call(control.p, L"IsPlaying", {}, &playing), S_OK);
+    EXPECT_EQ(playing.boolVal, VARIANT_TRUE);
+    // Without looping the movie stops on its last frame.
+    Pump([&] { return Get(control.p, 125).boolVal == VARIANT_FALSE; });
+    EXPECT_EQ(current(), 2);
+    VARIANT loaded;
+    VariantInit(&loaded);
+    EXPECT_EQ(Call(control.p, L"PercentLoaded", {}, &loaded), S_OK);
+    EXPECT_EQ(loaded.lVal, 100);
 }
 
 TEST_F(MovieControl, LogRecordsFilesAndFailedLoads) {
