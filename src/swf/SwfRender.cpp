@@ -99,6 +99,11 @@ void Rasterizer::Fill(const Surface& surface, const IntRect& clipIn, Rgba color,
     delta_.assign(static_cast<size_t>(width) + 2, 0.0f);
     active_.clear();
     const int samples = antialias ? kSubSamples : 1;
+    // The colour premultiplied once; partial coverage scales these.
+    const uint32_t fullA = color.a, fullR = (color.r * fullA + 127) / 255, fullG = (color.g * fullA + 127) / 255,
+                   fullB = (color.b * fullA + 127) / 255;
+    const bool opaqueColor = color.a == 255;
+    const uint32_t full = (fullA << 24) | (fullR << 16) | (fullG << 8) | fullB;
     const float weight = 1.0f / samples;
     const double left = clip.left, right = clip.right;
     size_t next = 0;
@@ -166,14 +171,18 @@ void Rasterizer::Fill(const Surface& surface, const IntRect& clipIn, Rgba color,
         const int last = std::min(spanMax, width - 1);
         for (int x = spanMin; x <= last; ++x) {
             run += delta_[x];
-            float cover = std::min(1.0f, std::max(0.0f, run + area_[x]));
-            uint32_t c = static_cast<uint32_t>(cover * 255.0f + 0.5f);
-            uint32_t sa = (color.a * c + 127) / 255;
+            float cover = run + area_[x];
+            if (cover >= 0.998f) {
+                // Fully covered: the colour's own pixel, blended only when the colour is translucent.
+                row[x] = opaqueColor ? full : Blend(row[x], fullA, fullR, fullG, fullB);
+                continue;
+            }
+            uint32_t c = static_cast<uint32_t>(std::max(0.0f, cover) * 255.0f + 0.5f);
+            uint32_t sa = (fullA * c + 127) / 255;
             if (sa == 0) {
                 continue;
             }
-            uint32_t sr = (color.r * sa + 127) / 255, sg = (color.g * sa + 127) / 255, sb = (color.b * sa + 127) / 255;
-            row[x] = sa == 255 ? (0xFF000000u | (sr << 16) | (sg << 8) | sb) : Blend(row[x], sa, sr, sg, sb);
+            row[x] = Blend(row[x], sa, (fullR * c + 127) / 255, (fullG * c + 127) / 255, (fullB * c + 127) / 255);
         }
         const size_t clearEnd = std::min(static_cast<size_t>(spanMax) + 2, area_.size());
         std::fill(area_.begin() + spanMin, area_.begin() + static_cast<ptrdiff_t>(clearEnd), 0.0f);

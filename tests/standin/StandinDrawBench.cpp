@@ -97,8 +97,10 @@ int main(int argc, char** argv) {
     RECTL bounds{0, 0, 550, 400};
     HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
 
+    // The fill is so quick that it runs many more times, for a steady figure; both are averaged per frame.
+    const int fills = frames * 50;
     auto fillStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < fills; ++i) {
         FillRect(dc, &rect, brush);
         GdiFlush();
     }
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
     }
     auto drawEnd = std::chrono::steady_clock::now();
 
-    double fill = Seconds(fillStart, fillEnd) / frames, draw = Seconds(fillEnd, drawEnd) / frames;
+    double fill = Seconds(fillStart, fillEnd) / fills, draw = Seconds(fillEnd, drawEnd) / frames;
     std::printf("frames: %d, 550 x 400, 50 shapes, opaque window mode\n", frames);
     std::printf("FillRect: %.3f ms per frame\n", fill * 1000);
     std::printf("control Draw: %.3f ms per frame\n", draw * 1000);
