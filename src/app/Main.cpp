@@ -1,6 +1,8 @@
 // The program entry of the player: remover or player, chosen by the first argument.
 #include <windows.h>
 
+#include <exception>
+
 #include "app/CommandLine.h"
 #include "app/PlayerEntry.h"
 
@@ -8,8 +10,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::vector<std::string> words = app::SplitCommandLine(::GetCommandLineA());
     std::vector<std::string> arguments(words.size() > 1 ? words.begin() + 1 : words.end(), words.end());
     app::RegisterSplashWindowClass();
-    if (app::ModeFor(arguments) == app::ProgramMode::Remover) {
-        return app::RunRemoverMode(arguments);
+    try {
+        if (app::ModeFor(arguments) == app::ProgramMode::Remover) {
+            return app::RunRemoverMode(arguments);
+        }
+        return app::RunPlayerMode(arguments);
+    } catch (const std::exception& error) {
+        // The last resort for an error nothing else reported.
+        ::MessageBoxA(nullptr, error.what(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        return 1;
     }
-    return app::RunPlayerMode(arguments);
 }

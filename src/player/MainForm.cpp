@@ -140,6 +140,11 @@ void TfrmMain::Load() {
     } catch (const CreationAborted&) {
         StartupAborted = true;
         return;
+    } catch (const std::exception& error) {
+        // No window, so no creation sequence either: reported like its errors, and the program ends.
+        StartupAborted = true;
+        app_.HandleException(error);
+        return;
     }
     created_ = true;
     try {

@@ -102,6 +102,23 @@ std::vector<std::string> BatchFiles(const TestFolder& folder) {
     return names;
 }
 
+// The system keeps the files to delete at the next restart as pairs of names in one multi-string value.
+bool FolderScheduledForRemoval(const std::string& folder) {
+    win::UniqueRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ,
+                      key.Put()) != ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD size = 0;
+    if (RegQueryValueExA(key.Get(), "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        return false;
+    }
+    std::string value(size, '\0');
+    RegQueryValueExA(key.Get(), "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()),
+                     &size);
+    return value.find(folder) != std::string::npos;
+}
+
 class RemoverProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,8 +138,8 @@ protected:
 
 TEST_F(RemoverProgram, RemovesTheListThenItselfThroughTheBatchFile) {
     win::UniqueRegKey texts;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Orvanta\\My Movie", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, texts.Put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Orvanta\\My Movie", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              texts.Put(), nullptr),
               ERROR_SUCCESS);
     const char yes[] = "&Ja";
     RegSetValueExA(texts.Get(), "lblUninstallConfirmationYes", 0, REG_SZ, reinterpret_cast<const BYTE*>(yes),
@@ -145,6 +162,7 @@ TEST_F(RemoverProgram, RemovesTheListThenItselfThroughTheBatchFile) {
     EXPECT_EQ(seen[1].text, "Uninstall completed successfully");
     EXPECT_EQ(seen[1].buttons, (std::vector<std::string>{"1=&OK"}));
     EXPECT_FALSE(FolderExists(folder / "content"));
+    EXPECT_TRUE(FolderScheduledForRemoval(folder.Path())) << "the program's folder goes at the next restart";
 
     // The batch file waits for the program to end, deletes it, then itself.
     EXPECT_TRUE(WaitUntilGone(exe, 20000)) << "the program was not deleted";

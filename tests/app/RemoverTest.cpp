@@ -94,7 +94,10 @@ TEST_F(Remover, ListWithAllFourActionsRunsBackwardsThenWritesTheBatchFile) {
         "\r\n" +  // runs before its file is deleted: stays
         "I:" + (folder / "x.ini") + "|Sect|Key\r\n" + "R:hkey_current_user/Software/ProjectorRemoverTest/A\r\n" +
         "R:HKEY_CURRENT_USER/Software/ProjectorRemoverTest/V|Gone\r\n" +
-        "R:HKEY_NOWHERE/Software/ProjectorRemoverTest/V\r\n" + "F:" + (folder / "no such file") + "\r\n";
+        "R:HKEY_NOWHERE/Software/ProjectorRemoverTest/V\r\n" +
+        "R:HKEY_CURRENT_USER/Software/ProjectorRemoverTest/Missing|V\r\n" +
+        "R:HKEY_CURRENT_USER/Software/ProjectorRemoverTest/Missing/Deeper\r\n" + "I:" + (folder / "no folder\\y.ini") +
+        "|S|K\r\n" + "D:" + (folder / "no such folder") + "\r\n" + "F:" + (folder / "no such file") + "\r\n";
     folder.WriteFile("remove.lst", list);
 
     dialogs.answers = {IDYES, IDOK};
@@ -109,6 +112,7 @@ TEST_F(Remover, ListWithAllFourActionsRunsBackwardsThenWritesTheBatchFile) {
     EXPECT_FALSE(KeyExists(std::string(kTestKey) + "\\A"));
     EXPECT_FALSE(ValueExists(std::string(kTestKey) + "\\V", "Gone"));
     EXPECT_TRUE(ValueExists(std::string(kTestKey) + "\\V", "Stays"));
+    EXPECT_FALSE(FolderExists(folder / "no folder")) << "a failed line creates nothing";
 
     ASSERT_FALSE(startedBatch.empty());
     EXPECT_EQ(startedBatch.substr(0, folder.Path().size() + 4), folder.Path() + "\\KPB");
