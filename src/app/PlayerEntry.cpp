@@ -9,6 +9,7 @@
 #include "player/FormParts.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
+#include "player/PlayerParts.h"
 
 namespace app {
 
@@ -37,7 +38,7 @@ int RunPlayerMode(const std::vector<std::string>& arguments) {
     player::InitializeSystemValues();
     forms::Application application;
     application.Initialize();
-    player::PendingFormParts parts;
+    player::PlayerFormParts parts;
     player::StartupOptions options;
     options.arguments = arguments;
     int exitCode = 0;

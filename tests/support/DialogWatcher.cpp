@@ -41,7 +41,8 @@ BOOL CALLBACK CollectText(HWND child, LPARAM data) {
 
 }  // namespace
 
-DialogWatcher::DialogWatcher(int button) : button_(button), thread_([this] { Run(); }) {}
+DialogWatcher::DialogWatcher(int button, DWORD processId)
+    : button_(button), processId_(processId ? processId : GetCurrentProcessId()), thread_([this] { Run(); }) {}
 
 DialogWatcher::~DialogWatcher() {
     stop_ = true;
@@ -56,7 +57,7 @@ std::vector<SeenDialog> DialogWatcher::Seen() {
 void DialogWatcher::Run() {
     std::vector<HWND> answered;
     while (!stop_) {
-        Search search{GetCurrentProcessId(), {}};
+        Search search{processId_, {}};
         EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
         for (HWND dialog : search.found) {
             SeenDialog seen;

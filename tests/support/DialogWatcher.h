@@ -19,8 +19,9 @@ struct SeenDialog {
 
 class DialogWatcher {
 public:
-    // `button` is the command sent to each dialog found (IDOK, IDYES, IDCANCEL, ...).
-    explicit DialogWatcher(int button = IDOK);
+    // `button` is the command sent to each dialog found (IDOK, IDYES, IDCANCEL, ...); `processId` names the process
+    // whose dialogs are answered (0: this one).
+    explicit DialogWatcher(int button = IDOK, DWORD processId = 0);
     ~DialogWatcher();
     DialogWatcher(const DialogWatcher&) = delete;
     DialogWatcher& operator=(const DialogWatcher&) = delete;
@@ -32,6 +33,7 @@ private:
     void Run();
 
     std::atomic<int> button_;
+    DWORD processId_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<SeenDialog> seen_;

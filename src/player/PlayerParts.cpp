@@ -1,0 +1,362 @@
+// The player's own implementation of the main form's display-area and movie-control steps.
+#include "player/PlayerParts.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "package/ItemRouting.h"
+#include "package/SettingsRecord.h"
+#include "package/Win32PackageFiles.h"
+#include "package/XovExeAppender.h"
+#include "player/DownloadPage.h"
+#include "player/MainForm.h"
+#include "player/PlayerSupport.h"
+#include "win/ScopeGuards.h"
+#include "win/TextConvert.h"
+
+namespace player {
+
+bool Player6OrLater = false;
+
+namespace fields = package::fields;
+
+namespace {
+
+// Shown when the movie control is missing or too old and the author offers neither an installer nor a download.
+constexpr char kNoPlayerText[] =
+    "This program needs the Shockwave Flash player, which is not installed on this computer or is too old for "
+    "this movie.";
+
+COLORREF SwapRedBlue(uint32_t color) {
+    return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
+std::string PackagePath(const TfrmMain& form) {
+    if (!form.Options().packagePath.empty()) {
+        return form.Options().packagePath;
+    }
+    if (!form.Options().exePath.empty()) {
+        return form.Options().exePath;
+    }
+    char path[MAX_PATH * 2] = {};
+    ::GetModuleFileNameA(nullptr, path, sizeof path);
+    return path;
+}
+
+std::string TempFolder() {
+    char folder[MAX_PATH + 1] = {};
+    ::GetTempPathA(sizeof folder, folder);
+    return folder;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ConfirmationMovie() {
+    HRSRC resource = ::FindResourceA(nullptr, "SUCCESSSWF", MAKEINTRESOURCEA(10));  // RCDATA
+    if (!resource) {
+        return {};
+    }
+    HGLOBAL loaded = ::LoadResource(nullptr, resource);
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    if (!bytes) {
+        return {};
+    }
+    return std::string(static_cast<const char*>(bytes), ::SizeofResource(nullptr, resource));
+}
+
+void ProcessPendingMessages() {
+    MSG message;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+}
+
+}  // namespace
+
+PlayerFormParts::PlayerFormParts() {
+    oleInitialized_ = SUCCEEDED(::OleInitialize(nullptr));
+}
+
+PlayerFormParts::~PlayerFormParts() {
+    ReleaseMovieControl();
+    if (oleInitialized_) {
+        ::OleUninitialize();
+    }
+}
+
+void PlayerFormParts::ReleaseMovieControl() {
+    movie_.reset();
+    eventsConnected_ = false;
+}
+
+void PlayerFormParts::ChooseDisplayArea(TfrmMain& form) {
+    Win32MonitorSystem system(form.Handle(), form.App().Title());
+    DisplaySettings settings;
+    settings.monitorMode = form.Record.Get(fields::MonitorMode);
+    settings.monitorNumber = form.Record.Get(fields::MonitorNumber);
+    settings.primaryMonitor = form.Record.Get(fields::PrimaryMonitor);
+    const DisplayChoice choice =
+        player::ChooseDisplayArea(form.Options().arguments, settings, IsWindows95 || IsWindowsNT4, system, monitors_);
+    form.ChosenMonitor = choice.area.chosenMonitor;
+    form.MonitorRect = {choice.area.monitorRect.left, choice.area.monitorRect.top, choice.area.monitorRect.right,
+                        choice.area.monitorRect.bottom};
+    form.WorkRect = {choice.area.workRect.left, choice.area.workRect.top, choice.area.workRect.right,
+                     choice.area.workRect.bottom};
+    clones_.clear();
+    for (const CloneWindowPlan& plan : choice.clones) {
+        const RECT bounds{plan.bounds.left, plan.bounds.top, plan.bounds.right, plan.bounds.bottom};
+        clones_.push_back(std::make_unique<TfrmClone>(form.Handle(), form.BackColor, plan.tag, bounds));
+    }
+}
+
+void PlayerFormParts::FreeCloneWindows(TfrmMain&) {
+    clones_.clear();
+}
+
+bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
+    movie_.reset();
+    eventsConnected_ = false;
+    MovieHost::Callbacks callbacks;
+    callbacks.fsCommand = [this](const std::wstring& command, const std::wstring& arguments) {
+        if (OnFSCommand) {
+            OnFSCommand(command, arguments);
+        }
+    };
+    movie_ = MovieHost::Create(form.Handle(), std::move(callbacks));
+    if (!movie_) {
+        return false;
+    }
+    const uint32_t version = static_cast<uint32_t>(movie_->FlashVersion());
+    return (version >> 16) >= static_cast<uint32_t>(header_.Version & 0xFF);
+}
+
+bool PlayerFormParts::CreateMovieControl(TfrmMain& form) {
+    const std::vector<uint8_t>& movie = form.Package.movieStream->Bytes();
+    header_ = movie.size() > 8 ? ReadMovieHeader(movie.data() + 8, movie.size() - 8) : MovieHeader{};
+    if (!TryCreateControl(form)) {
+        HandleMissingPlayer(form);
+    }
+    return movie_ != nullptr;
+}
+
+bool PlayerFormParts::AskYesCancel(TfrmMain& form, const std::string& question) {
+    forms::MessageDialogSpec spec;
+    spec.text = question;
+    spec.caption = "Confirm";
+    spec.type = MB_YESNO | MB_ICONQUESTION;
+    spec.buttons = {{IDNO, "Cancel"}};
+    spec.owner = form.Handle();
+    return ShowDialog(spec) == IDYES;
+}
+
+void PlayerFormParts::HandleMissingPlayer(TfrmMain& form) {
+    movie_.reset();
+    if (form.Record.Get(fields::OfferPlayerInstall) != 0) {
+        OfferInstaller(form);
+    } else if (form.Record.Get(fields::OfferPlayerDownload) != 0) {
+        OfferDownload(form);
+    } else {
+        forms::MessageDialogSpec spec;
+        spec.text = kNoPlayerText;
+        spec.caption = "";
+        spec.type = MB_OK;
+        spec.owner = form.Handle();
+        ShowDialog(spec);
+    }
+}
+
+void PlayerFormParts::OfferInstaller(TfrmMain& form) {
+    const std::string question = FormatPrompt(form.Record.Get(fields::InstallPrompt), header_.Version & 0xFF);
+    if (!AskYesCancel(form, question)) {
+        return;
+    }
+    try {
+        package::TXovExeAppender appender(package::Win32FileSystem::Instance());
+        const std::string packagePath = PackagePath(form);
+        appender.SetUseCurrentExeOnExtract(false);
+        appender.SetExeFile(packagePath);
+        package::ItemRouter::Options routing;
+        routing.systemTempPath = TempFolder();
+        package::ItemRouter router(package::PackageRead::Installer, form.Package, routing);
+        appender.OnExtractFile = [&router](package::TXovExeAppender& sender, std::string& fileName,
+                                           std::string& directory, bool& ignore) {
+            const package::RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
+            ignore = routed.ignore;
+            sender.SetTargetStream(routed.target);
+        };
+        appender.SetExtractPath(routing.systemTempPath);
+        appender.Extract(package::kPlayerSessionName);
+    } catch (const std::exception&) {
+        // An unreadable package leaves no installer to run; the run below then fails and the retry decides.
+    }
+    RunAndWait(form.Package.playerInstallerPath, "", SW_SHOWNORMAL);
+    ::Sleep(1111);
+    TryCreateControl(form);
+}
+
+void PlayerFormParts::OfferDownload(TfrmMain& form) {
+    const std::string question = FormatPrompt(form.Record.Get(fields::DownloadPrompt), header_.Version & 0xFF);
+    if (!AskYesCancel(form, question)) {
+        return;
+    }
+    const std::string moviePath = WriteUniqueTempFile("Success%d.swf", ConfirmationMovie());
+    const std::string pagePath =
+        WriteUniqueTempFile("InstTheLatestFlashActiveX%d.htm", BuildDownloadPage(FileNameOf(moviePath)));
+    const std::string parameter = BrowserParameter(pagePath);
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpFile = "iexplore.exe";
+    info.lpParameters = parameter.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExA(&info) || !info.hProcess) {
+        return;
+    }
+    win::UniqueKernelHandle browser(info.hProcess);
+    for (;;) {
+        ::Sleep(2000);
+        ProcessPendingMessages();
+        if (::WaitForSingleObject(browser.Get(), 50) != WAIT_TIMEOUT) {
+            break;
+        }
+        if (TryCreateControl(form)) {
+            break;
+        }
+    }
+}
+
+void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
+    if (!movie_) {
+        return;
+    }
+    movie_->PutString(dispid::kWMode, L"Transparent");
+    RECT client{};
+    ::GetClientRect(form.Handle(), &client);
+    movie_->ActivateWindowed(client);
+
+    const bool opaque = form.Record.Get(fields::Opaque) != 0;
+    const uint32_t movieColor = LayeredWindowsInUse && !opaque ? 0 : header_.BackColor;
+    form.BackColor = SwapRedBlue(movieColor) & 0xFFFFFF;
+    const int32_t recordColor = form.Record.Get(fields::BackgroundColor);
+    if (recordColor != package::kMovieBackgroundColor) {
+        form.BackColor = static_cast<uint32_t>(recordColor);
+    }
+    if (form.StartupFailed) {
+        return;
+    }
+    // The nearest colour the screen shows: set it into a 32-bit bitmap and read it back.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 10, 10, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    win::WindowDc windowDc(form.Handle());
+    probeBitmap_.Reset(::CreateDIBSection(windowDc.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    probeDc_.Reset(::CreateCompatibleDC(windowDc.Get()));
+    if (!probeBitmap_ || !probeDc_) {
+        return;
+    }
+    probePrevious_ = ::SelectObject(probeDc_.Get(), probeBitmap_.Get());
+    form.BackColor = ::GetNearestColor(windowDc.Get(), form.BackColor);
+    ::SetPixel(probeDc_.Get(), 2, 2, form.BackColor);
+    if (!opaque) {
+        movie_->PutInt(dispid::kBackgroundColor, static_cast<int32_t>(::GetPixel(probeDc_.Get(), 2, 2)));
+    }
+}
+
+void PlayerFormParts::ConnectCommandDispatcher(TfrmMain&) {
+    if (movie_ && !eventsConnected_) {
+        eventsConnected_ = SUCCEEDED(movie_->ConnectEvents());
+    }
+}
+
+void PlayerFormParts::SetMovieVariable(TfrmMain&, const std::string& name, const std::string& value) {
+    if (movie_) {
+        movie_->SetVariable(win::AnsiToWide(name), win::AnsiToWide(value));
+    }
+}
+
+void PlayerFormParts::LoadMovie(TfrmMain& form) {
+    if (!movie_) {
+        return;
+    }
+    // The movie goes to the control from one movable memory block: the load header, then the SWF bytes.
+    std::vector<uint8_t>& movie = form.Package.movieStream->Bytes();
+    const uint32_t swfLength = static_cast<uint32_t>(movie.size() - 8);
+    const uint32_t loadHeader[2] = {0x55665566, swfLength};
+    std::memcpy(movie.data(), loadHeader, sizeof loadHeader);
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, movie.size());
+    if (block) {
+        if (void* target = ::GlobalLock(block)) {
+            std::memcpy(target, movie.data(), movie.size());
+            ::GlobalUnlock(block);
+            movie_->LoadFromGlobal(block);
+        }
+        ::GlobalFree(block);
+    }
+    std::vector<uint8_t>().swap(movie);  // the movie's bytes are the control's now
+
+    const int32_t version = movie_->FlashVersion();
+    Player6OrLater = version >= 0x60000;
+    isPlayer8_ = (static_cast<uint32_t>(version) & 0xFFFF0000u) == 0x80000u;
+
+    RECT client{};
+    ::GetClientRect(form.Handle(), &client);
+    if (probeDc_) {
+        movie_->DrawContent(probeDc_.Get(), client);
+        form.BackColor = ::GetPixel(probeDc_.Get(), 2, 2) & 0xFFFFFF;
+    }
+    form.KeyColor = SwapRedBlue(form.BackColor);
+    movie_->ActivateWindowless(client);
+    movie_->PutBool(dispid::kMenu, true);
+    const bool opaque = form.Record.Get(fields::Opaque) != 0;
+    movie_->PutString(dispid::kWMode, opaque ? L"Opaque" : L"Transparent");
+    if (!opaque) {
+        movie_->PutInt(dispid::kBackgroundColor, static_cast<int32_t>(form.BackColor));
+    }
+    if (probeDc_) {
+        ::SelectObject(probeDc_.Get(), probePrevious_);
+    }
+    probeDc_.Reset();
+    probeBitmap_.Reset();
+}
+
+void PlayerFormParts::SetMovieQuality(TfrmMain&, int32_t quality) {
+    if (!movie_) {
+        return;
+    }
+    switch (quality) {
+        case 1:
+            movie_->PutInt(dispid::kQuality, 0);
+            break;
+        case 2:
+            movie_->PutString(dispid::kQuality2, L"Medium");
+            break;
+        case 3:
+            movie_->PutInt(dispid::kQuality, 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void PlayerFormParts::SetMovieLoop(TfrmMain&, bool loop) {
+    if (movie_) {
+        movie_->PutBool(dispid::kLoop, loop);
+    }
+}
+
+void PlayerFormParts::PlayMovie(TfrmMain&) {
+    if (movie_) {
+        movie_->Play();
+    }
+}
+
+}  // namespace player

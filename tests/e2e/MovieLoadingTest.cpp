@@ -1,0 +1,257 @@
+// Packed players with the stand-in control: the version check and the installer and download offers, the
+// variables the movie sees before its first frame, and the colours the control is given.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DialogWatcher.h"
+#include "PlayerHarness.h"
+#include "TestFolder.h"
+#include "swf/SwfWriter.h"
+
+namespace {
+
+using e2e::PackPlayer;
+using e2e::StartPlayer;
+using testing_support::DialogWatcher;
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::TestFolder;
+
+constexpr DWORD kQuitNoMovieControl = 3;
+
+// A movie of the given SWF version that reports its parameters in its first frame.
+std::vector<uint8_t> Movie(uint8_t version, bool compressed = true) {
+    swf::MovieWriter movie(320, 240, 12.0, version);
+    movie.SetBackground({0x33, 0x66, 0x99, 255});
+    swf::ShapeBuilder box;
+    box.Rectangle(0, 0, 2000, 2000, box.AddFill({255, 0, 0, 255}));
+    movie.Place(1, movie.DefineShape(box));
+    swf::ActionBuilder actions;
+    actions.Push("FSCommand:count").Push("ParamCount").GetVariable().GetUrl2(0);
+    actions.Stop();
+    movie.Actions(actions);
+    movie.ShowFrame();
+    return movie.Build(compressed);
+}
+
+std::string TempFolder() {
+    char folder[MAX_PATH + 1] = {};
+    GetTempPathA(sizeof folder, folder);
+    return folder;
+}
+
+void DeleteOfferFiles() {
+    for (int n = 1; n <= 5; ++n) {
+        DeleteFileA((TempFolder() + "Success" + std::to_string(n) + ".swf").c_str());
+        DeleteFileA((TempFolder() + "InstTheLatestFlashActiveX" + std::to_string(n) + ".htm").c_str());
+    }
+}
+
+struct RecordFile {
+    std::string path;
+    explicit RecordFile(const TestFolder& folder) : path(folder / "record.txt") {
+        SetEnvironmentVariableA("PROJECTOR_E2E_RECORD", path.c_str());
+    }
+    ~RecordFile() { SetEnvironmentVariableA("PROJECTOR_E2E_RECORD", nullptr); }
+    std::string Text() const { return FileExists(path) ? ReadFileBytes(path) : ""; }
+};
+
+// Puts a fake browser where the system finds "iexplore.exe" for the test's duration.
+class FakeBrowser {
+public:
+    explicit FakeBrowser(const std::string& program) {
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, MAX_PATH);
+        char programFiles[MAX_PATH] = {};
+        GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH);
+        for (const std::string folder : {std::string(system), std::string(programFiles) + "\\Internet Explorer"}) {
+            const std::string target = folder + "\\iexplore.exe";
+            if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                continue;
+            }
+            MoveFileExA(target.c_str(), (target + ".e2e-backup").c_str(), MOVEFILE_REPLACE_EXISTING);
+            CopyFileA(program.c_str(), target.c_str(), FALSE);
+            targets_.push_back(target);
+        }
+        // The loader is told to take the program file rather than its own built-in browser.
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &overrides_, nullptr);
+        RegSetValueExA(overrides_, "iexplore.exe", 0, REG_SZ, reinterpret_cast<const BYTE*>("native"), 7);
+    }
+    ~FakeBrowser() {
+        RegDeleteValueA(overrides_, "iexplore.exe");
+        RegCloseKey(overrides_);
+        for (const std::string& target : targets_) {
+            DeleteFileA(target.c_str());
+            MoveFileExA((target + ".e2e-backup").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+    }
+
+private:
+    std::vector<std::string> targets_;
+    HKEY overrides_ = nullptr;
+};
+
+TEST(MovieLoading, ArgumentsReachTheMovieBeforeItsFirstFrame) {
+    TestFolder folder;
+    const std::string exe = PackPlayer(folder, Movie(8));
+    auto run = StartPlayer(folder, exe, {{"alpha", "/m:all", "third"}});
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"count\", \"3\")")) << run.Log();
+    const std::string log = run.Log();
+    const size_t present = log.find("var \"SpindaraPlaycorePresent\" = \"1\"");
+    const size_t param1 = log.find("var \"Param1\" = \"alpha\"");
+    const size_t param2 = log.find("var \"Param2\" = \"/m:all\"");
+    const size_t count = log.find("var \"ParamCount\" = \"3\"");
+    const size_t load = log.find("load stream");
+    ASSERT_NE(present, std::string::npos) << log;
+    ASSERT_NE(param1, std::string::npos) << log;
+    ASSERT_NE(param2, std::string::npos) << log;
+    ASSERT_NE(count, std::string::npos) << log;
+    ASSERT_NE(load, std::string::npos) << log;
+    EXPECT_LT(present, param1);
+    EXPECT_LT(param1, count);
+    EXPECT_LT(count, load) << "the variables are set before the movie is loaded";
+    EXPECT_NE(log.find("activate windowless"), std::string::npos) << "the control runs without a window";
+    EXPECT_NE(log.find("put Menu = \"-1\" -> ok"), std::string::npos) << log;
+    run.Close();
+}
+
+TEST(MovieLoading, NoArgumentsGiveOnlyTheCount) {
+    TestFolder folder;
+    const std::string exe = PackPlayer(folder, Movie(8, false));
+    auto run = StartPlayer(folder, exe);
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"count\", \"0\")")) << run.Log();
+    EXPECT_EQ(run.Log().find("var \"Param1\""), std::string::npos);
+    run.Close();
+}
+
+TEST(MovieLoading, NewEnoughPlayerPlaysAndTooOldOneEndsWithCodeThree) {
+    TestFolder folder;
+    const std::string exe = PackPlayer(folder, Movie(9));
+    {
+        auto run = StartPlayer(folder, exe, {{}, "0x090000"});
+        EXPECT_TRUE(run.WaitForLog("load stream")) << run.Log();
+        EXPECT_NE(run.WaitForMainWindow(), nullptr);
+        run.Close();
+    }
+    DeleteFileA((folder / "standin.log").c_str());
+    auto run = StartPlayer(folder, exe, {{}, "0x080000"});
+    DialogWatcher watcher(IDOK, run.processId);
+    EXPECT_EQ(run.WaitForExit(), kQuitNoMovieControl);
+    const auto dialogs = watcher.Seen();
+    ASSERT_EQ(dialogs.size(), 1u) << "one error box when no offer is set";
+    EXPECT_EQ(dialogs[0].caption, "");
+    EXPECT_EQ(run.Log().find("load stream"), std::string::npos) << "nothing is loaded into a control that is too old";
+}
+
+TEST(MovieLoading, UnknownSignaturePlaysWithAnyPlayer) {
+    TestFolder folder;
+    std::vector<uint8_t> notSwf = Movie(9, false);
+    notSwf[0] = 'X';  // the control gets the bytes anyway and refuses them; the player still starts
+    const std::string exe = PackPlayer(folder, notSwf);
+    auto run = StartPlayer(folder, exe, {{}, "0x040000"});
+    EXPECT_TRUE(run.WaitForLog("load ")) << run.Log();
+    EXPECT_NE(run.WaitForMainWindow(), nullptr) << "the version check accepts any player";
+    run.Close();
+}
+
+TEST(MovieLoading, InstallerFromThePackageRunsThenThePlayerRetries) {
+    TestFolder folder;
+    RecordFile record(folder);
+    nlohmann::json manifest;
+    manifest["settings"] = {{"OfferPlayerInstall", 1},
+                            {"OfferPlayerDownload", 1},
+                            {"InstallPrompt", "This movie needs player %d. Install it now?"}};
+    manifest["files"] = {{{"path", testing_support::BinFolder() + "\\e2e_fake_program.exe"},
+                          {"name", "fake_installer.exe"},
+                          {"tag", "Flash ActiveX Installer"}}};
+    const std::string exe = PackPlayer(folder, Movie(9), manifest);
+    auto run = StartPlayer(folder, exe, {{}, "0x080000"});
+    DialogWatcher watcher(IDYES, run.processId);
+    // The installer leaves the player too old: it starts and plays with it all the same.
+    EXPECT_TRUE(run.WaitForLog("load stream", 30000)) << run.Log();
+    const std::string installerPath = TempFolder() + "fake_installer.exe";
+    EXPECT_NE(record.Text().find("fake_installer.exe"), std::string::npos) << record.Text();
+    const auto dialogs = watcher.Seen();
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs[0].caption, "Confirm");
+    EXPECT_NE(dialogs[0].text.find("This movie needs player 9. Install it now?"), std::string::npos) << dialogs[0].text;
+    const std::string log = run.Log();
+    size_t creations = 0;
+    for (size_t at = log.find("create version"); at != std::string::npos; at = log.find("create version", at + 1)) {
+        ++creations;
+    }
+    EXPECT_EQ(creations, 2u) << "one retry after the installer";
+    run.Close();
+    DeleteFileA(installerPath.c_str());
+}
+
+TEST(MovieLoading, DownloadOfferWritesThePageAndTheMovieAndReusesThem) {
+    DeleteOfferFiles();
+    TestFolder folder;
+    RecordFile record(folder);
+    nlohmann::json manifest;
+    manifest["settings"] = {{"OfferPlayerDownload", 1}, {"DownloadPrompt", "Get player %d?"}};
+    const std::string exe = PackPlayer(folder, Movie(9), manifest);
+    // A fake browser records what it was given.
+    FakeBrowser browser(testing_support::BinFolder() + "\\e2e_fake_program.exe");
+
+    for (int round = 0; round < 2; ++round) {
+        auto run = StartPlayer(folder, exe, {{}, "0x080000"});
+        DialogWatcher watcher(IDYES, run.processId);
+        EXPECT_EQ(run.WaitForExit(30000), kQuitNoMovieControl) << "the browser ended and there is still no control";
+    }
+    const std::string page = TempFolder() + "InstTheLatestFlashActiveX1.htm";
+    const std::string success = TempFolder() + "Success1.swf";
+    ASSERT_TRUE(FileExists(page));
+    ASSERT_TRUE(FileExists(success));
+    EXPECT_FALSE(FileExists(TempFolder() + "InstTheLatestFlashActiveX2.htm")) << "the second run reuses the page";
+    EXPECT_NE(ReadFileBytes(page).find("VALUE=\"Success1.swf\">"), std::string::npos);
+    const std::string movie = ReadFileBytes(success);
+    ASSERT_GE(movie.size(), 8u);
+    EXPECT_EQ(movie[1], 'W');
+    EXPECT_EQ(movie[3], 6) << "the confirmation movie is SWF version 6";
+    const std::string calls = record.Text();
+    EXPECT_NE(calls.find("InstTheLatestFlashActiveX1.htm"), std::string::npos) << calls;
+
+    // A stale confirmation movie with other bytes is passed over.
+    HANDLE stale = CreateFileA(success.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(stale, "old", 3, &written, nullptr);
+    CloseHandle(stale);
+    {
+        auto run = StartPlayer(folder, exe, {{}, "0x080000"});
+        DialogWatcher watcher(IDYES, run.processId);
+        run.WaitForExit(30000);
+    }
+    EXPECT_TRUE(FileExists(TempFolder() + "Success2.swf"));
+    EXPECT_NE(ReadFileBytes(TempFolder() + "InstTheLatestFlashActiveX2.htm").find("Success2.swf"), std::string::npos);
+    DeleteOfferFiles();
+}
+
+TEST(MovieLoading, BackgroundColourFromTheRecordOrBlackInATransparentWindow) {
+    struct Case {
+        int64_t recordColour;
+        const char* expectedPut;
+    } cases[] = {
+        {0x1FFFFFFF, "put BackgroundColor = \"0\" -> ok"},        // the movie's colour, ignored in a layered window
+        {0x00112233, "put BackgroundColor = \"1122867\" -> ok"},  // the record's colour replaces it
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        nlohmann::json manifest;
+        manifest["settings"] = {{"BackgroundColor", c.recordColour}, {"Opaque", 0}};
+        const std::string exe = PackPlayer(folder, Movie(8), manifest);
+        auto run = StartPlayer(folder, exe);
+        EXPECT_TRUE(run.WaitForLog("event FSCommand")) << run.Log();
+        EXPECT_NE(run.Log().find(c.expectedPut), std::string::npos) << run.Log();
+        run.Close();
+    }
+}
+
+}  // namespace
