@@ -420,28 +420,28 @@ void TXovFormEdge::LoadScheme(const EdgePictures& pictures,
 }
 
 void TXovFormEdge::LoadScheme(ByteStream& stream) {
-    // Whatever was read before a failure stays, and the skin shows it.
-    struct UpdateAtEnd {
-        TXovFormEdge& edge;
-        ~UpdateAtEnd() {
-            try {
-                edge.Update();
-            } catch (...) {
-                // The reading error is the one the caller hears of.
-            }
+    try {
+        if (stream.ReadUInt32() != kBorderSchemeSignature) {
+            throw SchemeError(kBadSchemeText);
         }
-    } updateAtEnd{*this};
-    if (stream.ReadUInt32() != kBorderSchemeSignature) {
-        throw SchemeError(kBadSchemeText);
+        Image* const slots[] = {&pictures_.background, &pictures_.cornerTop,  &pictures_.cornerBottom,
+                                &pictures_.edgeTop,    &pictures_.edgeBottom, &pictures_.edgeSide};
+        for (Image* slot : slots) {
+            *slot = ImageFromPictureData(ReadPictureBlock(stream));
+        }
+        transparentColor_ = stream.ReadUInt32();
+        transparentColorTolerance_ = stream.ReadUInt32();
+        transparent_ = stream.ReadByte() != 0;
+    } catch (...) {
+        // Whatever was read before the failure stays, and the skin shows it; the reading error is the one the
+        // caller hears of.
+        try {
+            Update();
+        } catch (...) {
+        }
+        throw;
     }
-    Image* const slots[] = {&pictures_.background, &pictures_.cornerTop,  &pictures_.cornerBottom,
-                            &pictures_.edgeTop,    &pictures_.edgeBottom, &pictures_.edgeSide};
-    for (Image* slot : slots) {
-        *slot = ImageFromPictureData(ReadPictureBlock(stream));
-    }
-    transparentColor_ = stream.ReadUInt32();
-    transparentColorTolerance_ = stream.ReadUInt32();
-    transparent_ = stream.ReadByte() != 0;
+    Update();
 }
 
 }  // namespace skin

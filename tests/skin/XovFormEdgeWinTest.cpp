@@ -248,8 +248,18 @@ TEST_F(FormEdge, HitTestsComeFromTheComponent) {
     edge.SetWindowDragging(false);
     EXPECT_EQ(HitAt(Hwnd(), 100, 75), HTCLIENT);
     EXPECT_EQ(asked.size(), 2u);
+    // A disabled control leaves the caption band to the caption but still keeps a client press from dragging.
+    edge.SetWindowDragging(true);
+    edge.OnDragQuery = nullptr;
+    edge.ControlAt = [&](POINT pt, bool enabledOnly) -> const void* {
+        return !enabledOnly && pt.x >= 90 && pt.x < 110 ? &marker : nullptr;
+    };
+    EXPECT_EQ(HitAt(Hwnd(), 100, 6), HTCAPTION);
+    EXPECT_EQ(HitAt(Hwnd(), 100, 75), HTCLIENT);
+    EXPECT_EQ(HitAt(Hwnd(), 150, 75), HTCAPTION);
 
-    // Maximized, the sizing band answers "client"; the caption band stays.
+    // Maximized, the sizing band answers "client" (left as it is without dragging); the caption band stays.
+    edge.SetWindowDragging(false);
     ShowWindow(Hwnd(), SW_SHOWMAXIMIZED);
     ASSERT_TRUE(IsZoomed(Hwnd()));
     RECT r{};
