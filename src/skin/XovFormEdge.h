@@ -138,7 +138,6 @@ private:
     bool updateOnInsert_ = true;
     bool formDestroying_ = false;
     std::shared_ptr<HookState> hook_;
-    PaintWindowStep previousPaintWindow_;
     bool paintsForm_ = false;
 };
 
