@@ -15,33 +15,68 @@ namespace {
 using testing_support::FolderExists;
 using testing_support::TestFolder;
 
-// Presses OK on any message box of another process until stopped, so that no report can hold the program.
-class AnyBoxCloser {
+// The file name of a process's program ("" when it cannot be asked).
+std::string ProgramOf(DWORD processId) {
+    using QueryFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+    static const auto query = reinterpret_cast<QueryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryFullProcessImageNameA")));
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process) {
+        process = OpenProcess(0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, processId);
+    }
+    if (!process || !query) {
+        if (process) {
+            CloseHandle(process);
+        }
+        return {};
+    }
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const BOOL ok = query(process, 0, path, &size);
+    CloseHandle(process);
+    return ok ? std::string(path, size) : std::string();
+}
+
+// Presses OK on every message box of the program with the given file name until stopped, so that no report can
+// hold the program; boxes of other programs (other tests may run at the same time) are left alone.
+class BoxCloser {
 public:
-    AnyBoxCloser() {
+    explicit BoxCloser(std::string programName) : programName_(std::move(programName)) {
         thread_ = std::thread([this] {
             while (!stop_) {
-                HWND box = FindWindowA("#32770", nullptr);
-                DWORD processId = 0;
-                if (box) {
-                    GetWindowThreadProcessId(box, &processId);
-                }
-                if (box && processId != GetCurrentProcessId()) {
-                    ++closed;
-                    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                    Sleep(200);
-                }
+                EnumWindows(&BoxCloser::Visit, reinterpret_cast<LPARAM>(this));
                 Sleep(25);
             }
         });
     }
-    ~AnyBoxCloser() {
+    ~BoxCloser() {
         stop_ = true;
         thread_.join();
     }
     std::atomic<int> closed{0};
 
 private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM self) {
+        reinterpret_cast<BoxCloser*>(self)->Consider(window);
+        return TRUE;
+    }
+    void Consider(HWND window) {
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (std::string(className) != "#32770" || !IsWindowVisible(window)) {
+            return;
+        }
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        const std::string program = ProgramOf(processId);
+        if (program.size() >= programName_.size() &&
+            program.compare(program.size() - programName_.size(), programName_.size(), programName_) == 0) {
+            ++closed;
+            PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    }
+
+    std::string programName_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -59,7 +94,7 @@ TEST(PlayerProgram, WithoutAPackageEndsWithQuitCodeTwoAndLeavesNothing) {
     SetEnvironmentVariableA("TEMP", temp.Path().c_str());
     testing_support::ProcessResult result;
     {
-        AnyBoxCloser closer;
+        BoxCloser closer("\\Bare.exe");
         result = testing_support::RunProgram(testing_support::Quote(exe) + " /m:1", folder.Path(), 30000);
     }
     SetEnvironmentVariableA("TMP", oldTmp);
