@@ -144,8 +144,14 @@ void Application::HandleException(const std::exception& error) {
         OnException(error);
         return;
     }
+    // A pending quit request would close the box before anyone saw it: it waits until the box is answered.
+    MSG quit;
+    const bool quitPending = ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
     ::MessageBoxA(HandleAllocated() ? Handle() : nullptr, error.what(), title_.c_str(),
                   MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    if (quitPending) {
+        ::PostQuitMessage(static_cast<int>(quit.wParam));
+    }
 }
 
 bool Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -5,15 +5,16 @@ namespace forms {
 
 namespace {
 
-// The dialog being opened on this thread; the hook renames its buttons when the box activates.
+// The dialog being opened on this thread; the hook renames its buttons when the box has initialised its controls,
+// before it is ever shown.
 thread_local const MessageDialogSpec* pendingSpec = nullptr;
 thread_local HHOOK pendingHook = nullptr;
 
 LRESULT CALLBACK RenameButtonsHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && pendingSpec) {
-        HWND box = reinterpret_cast<HWND>(wParam);
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && pendingSpec && call->message == WM_INITDIALOG) {
         for (const ButtonCaption& button : pendingSpec->buttons) {
-            ::SetDlgItemTextA(box, button.id, button.caption.c_str());
+            ::SetDlgItemTextA(call->hwnd, button.id, button.caption.c_str());
         }
         pendingSpec = nullptr;
     }
@@ -25,7 +26,7 @@ LRESULT CALLBACK RenameButtonsHook(int code, WPARAM wParam, LPARAM lParam) {
 int ShowMessageDialog(const MessageDialogSpec& spec) {
     HHOOK hook = nullptr;
     if (!spec.buttons.empty()) {
-        hook = ::SetWindowsHookExA(WH_CBT, &RenameButtonsHook, nullptr, ::GetCurrentThreadId());
+        hook = ::SetWindowsHookExA(WH_CALLWNDPROCRET, &RenameButtonsHook, nullptr, ::GetCurrentThreadId());
         pendingHook = hook;
         pendingSpec = &spec;
     }

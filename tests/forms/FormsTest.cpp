@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,7 +179,7 @@ struct BoxDriver {
         thread = std::thread([this] {
             for (int i = 0; i < 100 && !found; ++i) {
                 HWND box = FindWindowA("#32770", caption.c_str());
-                if (box) {
+                if (box && IsWindowVisible(box)) {
                     found = true;
                     for (int id : {IDOK, IDYES, IDNO, IDCANCEL}) {
                         HWND button = GetDlgItem(box, id);
@@ -217,6 +218,24 @@ TEST(MessageDialog, ButtonCaptionsAreReplacedAndThePressedButtonIsReturned) {
     EXPECT_EQ(result, IDNO);
     EXPECT_EQ(driver.buttonTexts, (std::vector<std::string>{"6=&Sure", "7=&Never"}));
     EXPECT_EQ(driver.message, "Remove %2 now?");
+}
+
+TEST(Application, ErrorReportIsShownEvenWithAQuitRequestPending) {
+    forms::Application app;
+    app.Initialize();
+    app.SetTitle("Forms test error");
+    app.Terminate(2);
+    BoxDriver driver;
+    driver.caption = "Forms test error";
+    driver.press = IDOK;
+    driver.Start();
+    app.HandleException(std::runtime_error("Session not found on extract from C:\\x.exe"));
+    driver.Join();
+    EXPECT_TRUE(driver.found);
+    EXPECT_EQ(driver.message, "Session not found on extract from C:\\x.exe");
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit request is still there";
+    EXPECT_EQ(msg.wParam, 2u);
 }
 
 }  // namespace
