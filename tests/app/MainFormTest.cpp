@@ -339,16 +339,38 @@ TEST_F(MainForm, DamagedItemEndsTheStartAndTheEndCleansUp) {
 
 TEST_F(MainForm, WithoutAMovieControlTheStartFailsWithQuitCodeThree) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
-    player::PendingFormParts pending;
+    parts.controlAvailable = false;
     {
-        player::TfrmMain form(app, pending, Options());
+        player::TfrmMain form(app, parts, Options());
         form.Load();
         EXPECT_TRUE(form.StartupFailed);
         EXPECT_FALSE(form.StartupAborted);
         EXPECT_EQ(app.ExitCode(), player::kQuitNoMovieControl);
         EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
+        win::UniqueMutex instance(OpenMutexA(SYNCHRONIZE, FALSE, "ProjectorMainFormTest"));
+        EXPECT_TRUE(instance) << "held from step 12 on";
     }
+    // The destruction of a failed start only closes the instance mutex and unloads the plug-ins.
+    win::UniqueMutex instance(OpenMutexA(SYNCHRONIZE, FALSE, "ProjectorMainFormTest"));
+    EXPECT_FALSE(instance);
+    EXPECT_EQ(parts.log, (std::vector<std::string>{"CreateMovieControl", "UnloadPlugins"}));
     EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(MainForm, CommandModeLoadsNoPluginsAndMovesTheWindowAway) {
+    Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie())});
+    player::StartupOptions options = Options();
+    options.arguments = {"/c"};
+    player::TfrmMain form(app, parts, options);
+    form.Load();
+    EXPECT_TRUE(form.CommandMode);
+    EXPECT_TRUE(form.CreationComplete);
+    EXPECT_FALSE(parts.Logged("LoadPlugins"));
+    EXPECT_FALSE(parts.Logged("LoadMovie"));
+    const RECT bounds = form.BoundsRect();
+    EXPECT_EQ(bounds.left, -32000);
+    EXPECT_EQ(bounds.top, -32000);
+    EXPECT_EQ(bounds.right - bounds.left, 0);
 }
 
 TEST_F(MainForm, SecondInstanceActivatesTheFirstAndEnds) {
