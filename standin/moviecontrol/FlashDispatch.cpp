@@ -407,7 +407,8 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
             log += " -> ok";
             return S_OK;
         }
-        if (!(flags & DISPATCH_PROPERTYGET)) {
+        // A property read as a method without arguments, as some callers do, is a read too.
+        if (!(flags & DISPATCH_PROPERTYGET) && !((flags & DISPATCH_METHOD) && args.Count() == 0)) {
             log = "call " + name;
             return DISP_E_MEMBERNOTFOUND;
         }

@@ -403,6 +403,11 @@ TEST_F(MovieControl, IsRegisteredForTheApartmentAndAnswersByNameAndIdentifier) {
     EXPECT_EQ(Put(control.p, 137, Text(L"noScale")), S_OK);
     EXPECT_EQ(Get(control.p, 120).lVal, 3);
     EXPECT_EQ(Put(control.p, 124, Int(3)), DISP_E_MEMBERNOTFOUND);  // read-only
+    VARIANT asMethod;
+    VariantInit(&asMethod);
+    EXPECT_EQ(Call(control.p, L"Quality2", {}, &asMethod), S_OK);  // a property read with DISPATCH_METHOD
+    EXPECT_STREQ(asMethod.bstrVal, L"Low");  // Quality 0 above
+    VariantClear(&asMethod);
     EXPECT_EQ(Call(control.p, L"GotoFrame", {}), DISP_E_BADPARAMCOUNT);
 
     // Members without a type library still answer IDispatch and the class information's event interface.
