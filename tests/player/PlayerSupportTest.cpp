@@ -69,3 +69,61 @@ TEST(FindFlashModule, FindsOnlyALoadedModule) {
 }
 
 }  // namespace
+
+#include "player/CloneForm.h"
+
+namespace {
+
+COLORREF ScreenPixel(int x, int y) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return pixel;
+}
+
+void PumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+TEST(CloneForm, CoversItsMonitorInItsColourThenShowsThePictureStretched) {
+    const RECT bounds{100, 120, 300, 260};
+    player::TfrmClone clone(nullptr, RGB(0, 128, 255), 1, bounds);
+    EXPECT_EQ(clone.Tag(), 1);
+    EXPECT_FALSE(IsWindowVisible(clone.Handle())) << "a clone stays hidden until the player paints";
+    EXPECT_TRUE(GetWindowLongA(clone.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    RECT placed{};
+    GetWindowRect(clone.Handle(), &placed);
+    EXPECT_EQ(placed.left, 100);
+    EXPECT_EQ(placed.bottom, 260);
+
+    ShowWindow(clone.Handle(), SW_SHOWNOACTIVATE);
+    UpdateWindow(clone.Handle());
+    PumpFor(200);
+    EXPECT_EQ(ScreenPixel(150, 150), RGB(0, 128, 255));
+
+    // A 2 x 1 picture, red then green, stretched over the whole window.
+    HDC screen = GetDC(nullptr);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 2, 1);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, picture);
+    SetPixel(dc, 0, 0, RGB(255, 0, 0));
+    SetPixel(dc, 1, 0, RGB(0, 255, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    clone.SetPicture(picture);
+    DeleteObject(picture);  // the clone keeps its own copy
+    UpdateWindow(clone.Handle());
+    PumpFor(200);
+    EXPECT_EQ(ScreenPixel(110, 200), RGB(255, 0, 0));
+    EXPECT_EQ(ScreenPixel(290, 200), RGB(0, 255, 0));
+}
+
+}  // namespace
