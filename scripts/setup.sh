@@ -16,6 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
+source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(g++-mingw-w64-i686-posix wine wine32:i386 xvfb x11-utils libz-mingw-w64-dev googletest nasm cmake
           ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev)
@@ -78,18 +79,7 @@ else
             apt-get source --download-only libjpeg-turbo >/dev/null
         fi
         dpkg-source -x libjpeg-turbo_*.dsc src >/dev/null 2>&1
-        cat >toolchain.cmake <<'TC'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-TC
-        cmake -Wno-dev -S src -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+        cmake -Wno-dev -S src -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_root/cmake/toolchain-mingw32.cmake" \
             -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=ON \
             -DCMAKE_INSTALL_PREFIX="$jpeg_prefix" >/dev/null
         cmake --build build --target jpeg-static >/dev/null
