@@ -128,8 +128,28 @@ protected:
     }
     void TearDown() override { SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Orvanta\\My Movie"); }
 
+    // Started without inherited handles: the batch file the remover starts outlives it and must not hold a pipe
+    // of this test open.
     testing_support::ProcessResult Run(const std::string& arguments) {
-        return testing_support::RunProgram(testing_support::Quote(exe) + " " + arguments, folder.Path(), 30000);
+        testing_support::ProcessResult result;
+        std::string line = testing_support::Quote(exe) + " " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        result.started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        folder.Path().c_str(), &startup, &process) != 0;
+        if (!result.started) {
+            return result;
+        }
+        if (WaitForSingleObject(process.hProcess, 30000) == WAIT_TIMEOUT) {
+            result.timedOut = true;
+            TerminateProcess(process.hProcess, 259);
+            WaitForSingleObject(process.hProcess, 5000);
+        }
+        GetExitCodeProcess(process.hProcess, &result.exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return result;
     }
 
     TestFolder folder;
