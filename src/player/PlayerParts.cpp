@@ -131,6 +131,7 @@ bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
             OnFSCommand(command, arguments);
         }
     };
+    callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, 0x0401, 0, 0); };
     movie_ = MovieHost::Create(form.Handle(), std::move(callbacks));
     if (!movie_) {
         return false;
@@ -242,6 +243,7 @@ void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
     RECT client{};
     ::GetClientRect(form.Handle(), &client);
     movie_->ActivateWindowed(client);
+    InstallMainWindow(form);
 
     const bool opaque = form.Record.Get(fields::Opaque) != 0;
     const uint32_t movieColor = LayeredWindowsInUse && !opaque ? 0 : header_.BackColor;

@@ -16,6 +16,7 @@
 #include "player/Monitors.h"
 #include "player/MovieHeader.h"
 #include "player/MovieHost.h"
+#include "player/WindowProcedure.h"
 #include "win/UniqueHandle.h"
 
 namespace player {
@@ -38,6 +39,13 @@ public:
     void SetMovieQuality(TfrmMain& form, int32_t quality) override;
     void SetMovieLoop(TfrmMain& form, bool loop) override;
     void PlayMovie(TfrmMain& form) override;
+    // The window on screen (ShowSequence.cpp, WindowProcedure.cpp, PlayerPartsShow.cpp).
+    void RunShowSequence(TfrmMain& form) override;
+    void LoadPreferences(TfrmMain& form) override;
+    int Preference(const std::string& name) override;
+    MainWindow* Window() const { return window_.get(); }
+    // Steps of parts not built yet that the window calls; replaced by those parts (or by tests).
+    void SetShowHooks(ShowHooks& hooks) { hooks_ = &hooks; }
 
     // Releases the control before the window it is sited on goes away.
     void ReleaseMovieControl();
@@ -59,6 +67,7 @@ private:
     void OfferInstaller(TfrmMain& form);
     void OfferDownload(TfrmMain& form);
     bool AskYesCancel(TfrmMain& form, const std::string& question);
+    void InstallMainWindow(TfrmMain& form);
 
     std::unique_ptr<MovieHost> movie_;
     MovieHeader header_;
@@ -71,6 +80,9 @@ private:
     win::UniqueDc probeDc_;
     HGDIOBJ probePrevious_ = nullptr;
     bool oleInitialized_ = false;
+    ShowHooks defaultHooks_;
+    ShowHooks* hooks_ = &defaultHooks_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace player

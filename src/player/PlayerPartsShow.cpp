@@ -1,0 +1,40 @@
+// The player's parts for the window on screen: the show sequence, the window procedures, and the preference
+// values the window reads until the preferences are kept in the registry.
+#include "package/SettingsRecord.h"
+#include "player/MainForm.h"
+#include "player/PlayerParts.h"
+
+namespace player {
+
+namespace fields = package::fields;
+
+void PlayerFormParts::InstallMainWindow(TfrmMain& form) {
+    if (!window_) {
+        window_ = std::make_unique<MainWindow>(form, *this, *hooks_);
+    }
+    window_->InstallWindowProcedures();
+}
+
+void PlayerFormParts::RunShowSequence(TfrmMain& form) {
+    if (!window_) {
+        if (form.StartupFailed || form.StartupAborted || !form.HandleAllocated()) {
+            return;
+        }
+        window_ = std::make_unique<MainWindow>(form, *this, *hooks_);
+    }
+    window_->FormShow();
+}
+
+// Until the preferences are read from the registry, the interaction values are the author's defaults and the
+// desktop values are off.
+void PlayerFormParts::LoadPreferences(TfrmMain& form) {
+    SetPreferenceValue("MouseInteraction", form.Record.Get(fields::DefaultMouseInteraction) ? 1 : 0);
+    SetPreferenceValue("KeyboardInteraction", form.Record.Get(fields::DefaultKeyboardInteraction) ? 1 : 0);
+    SetPreferenceValue("DisplayRight", form.Record.Get(fields::DefaultDisplayRight) ? 1 : 0);
+}
+
+int PlayerFormParts::Preference(const std::string& name) {
+    return PreferenceValue(name);
+}
+
+}  // namespace player

@@ -1,0 +1,324 @@
+// The main window's show and close handlers, and the window placement kept in the registry.
+#include <windows.h>
+
+#include "package/SettingsRecord.h"
+#include "player/MainForm.h"
+#include "player/MainFormLogic.h"
+#include "player/PlayerParts.h"
+#include "player/ShowGeometry.h"
+#include "player/WindowProcedure.h"
+#include "win/UniqueHandle.h"
+
+namespace player {
+
+namespace fields = package::fields;
+
+namespace {
+
+constexpr char kPlacementKeyBase[] = "Software\\Orvanta\\S2\\";
+
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+void WriteDword(HKEY key, const char* name, int32_t value) {
+    const DWORD data = static_cast<DWORD>(value);
+    ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+}
+
+bool ReadDword(HKEY key, const char* name, int32_t& value) {
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof data) {
+        return false;
+    }
+    value = static_cast<int32_t>(data);
+    return true;
+}
+
+}  // namespace
+
+std::string MainWindow::PlacementKeyPath() const {
+    return kPlacementKeyBase + FileNamePart(form_.Options().exePath);
+}
+
+bool MainWindow::CurrentlyMaximized() const {
+    return ::IsZoomed(form_.Handle()) != FALSE;
+}
+
+void MainWindow::SavePlacement() {
+    HKEY raw = nullptr;
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, PlacementKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw,
+                          nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    win::UniqueRegKey key(raw);
+    const bool maximized = CurrentlyMaximized();
+    WriteDword(key.Get(), "FormMaximized", maximized ? 1 : 0);
+    if (maximized) {
+        return;
+    }
+    const RECT bounds = form_.BoundsRect();
+    WriteDword(key.Get(), "FormLeft", bounds.left);
+    WriteDword(key.Get(), "FormTop", bounds.top);
+    WriteDword(key.Get(), "FormWidth", Width(bounds));
+    WriteDword(key.Get(), "FormHeight", Height(bounds));
+    WriteDword(key.Get(), "FormEdge", DockEdgeProposal != 4 ? DockEdgeProposal : DockEdge);
+    WriteDword(key.Get(), "Float_FormLeft", FloatingRect.left);
+    WriteDword(key.Get(), "Float_FormTop", FloatingRect.top);
+    WriteDword(key.Get(), "Float_FormRight", FloatingRect.right);
+    WriteDword(key.Get(), "Float_FormBottom", FloatingRect.bottom);
+}
+
+bool MainWindow::LoadPlacement() {
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, PlacementKeyPath().c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) {
+        return false;
+    }
+    win::UniqueRegKey key(raw);
+    int32_t maximized = 0;
+    if (ReadDword(key.Get(), "FormMaximized", maximized)) {
+        StartMaximized = maximized == 1;
+    }
+    int32_t left = 0, top = 0, width = 0, height = 0, edge = 4;
+    const bool complete = ReadDword(key.Get(), "FormLeft", left) && ReadDword(key.Get(), "FormTop", top) &&
+                          ReadDword(key.Get(), "FormWidth", width) && ReadDword(key.Get(), "FormHeight", height);
+    if (!ReadDword(key.Get(), "FormEdge", edge)) {
+        edge = 4;
+    }
+    if (!complete) {
+        return false;
+    }
+    form_.SetBounds(left, top, width, height);
+    int32_t value = 0;
+    if (ReadDword(key.Get(), "Float_FormLeft", value)) {
+        FloatingRect.left = value;
+    }
+    if (ReadDword(key.Get(), "Float_FormTop", value)) {
+        FloatingRect.top = value;
+    }
+    if (ReadDword(key.Get(), "Float_FormRight", value)) {
+        FloatingRect.right = value;
+    }
+    if (ReadDword(key.Get(), "Float_FormBottom", value)) {
+        FloatingRect.bottom = value;
+    }
+    const package::SettingsRecord& r = form_.Record;
+    if (edge == 5 || (edge == 1 && r.Get(fields::DockTop)) || (edge == 0 && r.Get(fields::DockLeft)) ||
+        (edge == 3 && r.Get(fields::DockBottom)) || (edge == 2 && r.Get(fields::DockRight))) {
+        hooks_.DockTo(form_, edge);
+    }
+    return true;
+}
+
+void MainWindow::SetUpBorderScheme() {
+    SchemeLoaded = false;
+    auto& stream = form_.Package.frameSchemeStream;
+    if (form_.Record.Get(fields::UseBorderScheme) != 1 || !stream) {
+        return;
+    }
+    try {
+        skin::ByteStream bytes(stream->Bytes());
+        edge_->LoadScheme(bytes);
+        SchemeLoaded = true;
+    } catch (const std::exception&) {
+        // A scheme that cannot be read leaves the window without a skin.
+    }
+    if (SchemeLoaded && form_.Package.frameSchemeExtension == ".bsc") {
+        hooks_.LoadButtonPictures(form_);
+    }
+}
+
+void MainWindow::LayoutMovie() {
+    RECT inner = InnerRect();
+    movieRect_ = inner;
+    if (PlayerFormParts* parts = &parts_; parts->Movie() && parts->Movie()->IsWindowless()) {
+        parts->Movie()->SetBounds(movieRect_);
+    }
+}
+
+void MainWindow::FormShow() {
+    if (form_.StartupFailed || form_.StartupAborted) {
+        return;
+    }
+    const package::SettingsRecord& record = form_.Record;
+    HWND hwnd = form_.Handle();
+    // 1-3
+    if (record.Get(fields::HideTaskbarButton) == 1 && form_.App().HandleAllocated()) {
+        ::ShowWindow(form_.App().Handle(), SW_HIDE);
+    }
+    parts_.LoadPreferences(form_);
+    const std::string& cursorPath = form_.Package.cursorFilePath;
+    if (!cursorPath.empty() && ::GetFileAttributesA(cursorPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (HCURSOR cursor = ::LoadCursorFromFileA(cursorPath.c_str())) {
+            ::SetCursor(cursor);
+            ::SetClassLongPtrA(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+        }
+        ::DeleteFileA(cursorPath.c_str());
+    }
+    // 4-5: the in-memory files.
+    for (auto& file : form_.Package.inMemoryFiles) {
+        if (file.stream) {
+            hooks_.SetVirtualFile(file.name, file.stream->Bytes());
+            file.stream.reset();
+        }
+    }
+    form_.Package.inMemoryFiles.clear();
+    const std::string engineVars = "EnginePresent=1";
+    hooks_.SetVirtualFile("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
+    // 6
+    if (form_.CommandMode) {
+        hooks_.OpenPreferencesLater(form_);
+        return;
+    }
+    // 7-9
+    hooks_.RestartBackgroundAudio(form_);
+    if (parts_.Preference("SystemTray_Icon") == 1) {
+        hooks_.MoveToTray(form_);
+    }
+    hooks_.UpdateDesktopShortcut(form_, parts_.Preference("Desktop_Icon") == 1);
+    // 10-11
+    const MovieHeader& header = parts_.Header();
+    MovieWidth = (header.StageXMax - header.StageXMin) / 20;
+    MovieHeight = (header.StageYMax - header.StageYMin) / 20;
+    edge_->SetActive(false);
+    // 12
+    const bool fullScreen = record.Get(fields::FullScreen) != 0;
+    const bool customSize = record.Get(fields::CustomSize) != 0;
+    if (fullScreen) {
+        FullScreenPending = true;
+        const RECT& m = form_.MonitorRect;
+        form_.SetBounds(m.left, m.top, Width(m), Height(m));
+    } else {
+        edge_->SetDrawBackground(false);
+        if (record.Get(fields::Resizable)) {
+            edge_->SetSizingWidth(record.Get(fields::SizingBorderWidth));
+        }
+        SetUpBorderScheme();
+        if (customSize) {
+            const RECT& m = form_.MonitorRect;
+            const WindowSize size = CustomWindowSize(record.Get(fields::WindowWidth), record.Get(fields::WindowHeight),
+                                                     record.Get(fields::SizeInPercent) != 0, Width(m), Height(m));
+            const RECT bounds = form_.BoundsRect();
+            form_.SetBounds(bounds.left, bounds.top, size.width, size.height);
+        }
+    }
+    // 13
+    if (!fullScreen && record.Get(fields::UseBorderScheme) == 1 && SchemeLoaded) {
+        hooks_.SetUpCaptionElements(form_);
+        edge_->SetActive(true);
+    }
+    // 14: frame sizes.
+    RECT bounds = form_.BoundsRect();
+    int neededWidth = 0;
+    int neededHeight = 0;
+    if (edge_->Active() && edge_->Hooked()) {
+        RECT client{};
+        ::GetClientRect(hwnd, &client);
+        const RECT inner = InnerRect();
+        neededWidth = Width(client) + MovieWidth - Width(inner);
+        neededHeight = Height(client) + MovieHeight - Height(inner);
+    } else {
+        RECT needed{0, 0, MovieWidth, MovieHeight};
+        ::AdjustWindowRectEx(&needed, static_cast<DWORD>(::GetWindowLongPtrA(hwnd, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(::GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
+        neededWidth = Width(needed);
+        neededHeight = Height(needed);
+    }
+    FrameExtraWidth = neededWidth - MovieWidth;
+    FrameExtraHeight = neededHeight - MovieHeight;
+    // 15
+    if (customSize) {
+        const WindowSize fitted =
+            FitToMovie({Width(bounds), Height(bounds)}, MovieWidth, MovieHeight, FrameExtraWidth, FrameExtraHeight);
+        form_.SetBounds(bounds.left, bounds.top, fitted.width, fitted.height);
+    } else {
+        form_.SetBounds(bounds.left, bounds.top, neededWidth, neededHeight);
+    }
+    // 16-17
+    FloatingRect = form_.BoundsRect();
+    StartMaximized = record.Get(fields::StartMaximized) != 0;
+    const bool remember = record.Get(fields::RememberPlacement) != 0;
+    if (remember && !LoadPlacement()) {
+        bounds = form_.BoundsRect();
+        form_.SetBounds(record.Get(fields::WindowLeft), record.Get(fields::WindowTop), Width(bounds), Height(bounds));
+    }
+    // 18
+    if (StartMaximized) {
+        const RECT& m = form_.MonitorRect;
+        form_.SetBounds(m.left, m.top, Width(m), Height(m));
+        hooks_.UpdateMaximizeImage(form_);
+    }
+    // 19
+    RECT area{};
+    if (parts_.Preference("AlwaysOnTop") == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
+        area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    } else if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+        area = form_.WorkRect;
+    }
+    // 20
+    if (!fullScreen && !StartMaximized && !remember) {
+        const int32_t vertical = record.Get(fields::VerticalPlacement);
+        const int32_t horizontal = record.Get(fields::HorizontalPlacement);
+        bounds = form_.BoundsRect();
+        if ((vertical == 1 && record.Get(fields::DockTop)) || (vertical == 3 && record.Get(fields::DockBottom))) {
+            form_.SetBounds(bounds.left, bounds.top, Width(area), record.Get(fields::DockSize));
+            hooks_.DockTo(form_, vertical == 1 ? 1 : 3);
+        } else if ((horizontal == 1 && record.Get(fields::DockLeft)) ||
+                   (horizontal == 3 && record.Get(fields::DockRight))) {
+            form_.SetBounds(bounds.left, bounds.top, record.Get(fields::DockSize), Height(area));
+            hooks_.DockTo(form_, horizontal == 1 ? 0 : 2);
+        } else {
+            const RECT& m = form_.MonitorRect;
+            const int left =
+                PlacedCoordinate(horizontal, record.Get(fields::WindowLeft), Width(bounds), m.left, m.right);
+            const int top = PlacedCoordinate(vertical, record.Get(fields::WindowTop), Height(bounds), m.top, m.bottom);
+            form_.SetBounds(left, top, Width(bounds), Height(bounds));
+        }
+    }
+    // 21-22
+    if (AnyDockingEdge(record) && !DockingEnabled) {
+        DockingEnabled = true;
+        hooks_.PrepareDocking(form_);
+    }
+    if (record.Get(fields::JoystickMode) >= 1) {
+        hooks_.SetUpJoystick(form_);
+    }
+    // 23-24
+    ReferenceBounds = form_.BoundsRect();
+    LayoutMovie();
+    if (!form_.App().IsMinimized()) {
+        ::ShowWindow(hwnd, StartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+        ::SetForegroundWindow(hwnd);
+        ::SetActiveWindow(hwnd);
+        ::SetFocus(hwnd);
+    }
+    DragTimerId = ::SetTimer(hwnd, 1231, 40, nullptr);
+    // 25: the form's colour is the key colour, resolved to a plain colour.
+    edge_->FormColor = form_.KeyColor & 0xFFFFFF;
+    // 26-27
+    if (FullScreenPending && !form_.App().IsMinimized()) {
+        FullScreenPending = false;
+        ::PostMessageA(hwnd, 0x0478, 1, 0);
+    }
+    if (record.Get(fields::BlockedIdCount) > 0) {
+        hooks_.ResetMenuFilter(form_);
+    }
+}
+
+void MainWindow::FormClose() {
+    Closing = true;
+    hooks_.LeaveFullScreen(form_);
+    SavePlacement();
+    if (MovieHost* movie = parts_.Movie(); movie && movie->Windowless()) {
+        movie->Windowless()->UIDeactivate();
+    }
+    hooks_.ShowCredits(form_);
+}
+
+}  // namespace player
