@@ -254,6 +254,45 @@ TEST_F(MainForm, InstallerReadPutsOnlyTheInstallerIntoTheSystemTemporaryFolder) 
     DeleteFileA((temp / "PlayerSetup.exe").c_str());
 }
 
+TEST_F(MainForm, WindowStylesFollowTheRecordAndARegionHidesTheUnlayeredWindow) {
+    ASSERT_NE(player::RunnerServerMessage, 0u);
+    EXPECT_EQ(player::RunnerServerMessage, RegisterWindowMessageA("OrvantaSRunnerSvrMessage"));
+    const bool systemLayered = player::LayeredWindowsInUse;
+    for (uint8_t layered : {1, 0}) {
+        SCOPED_TRACE(layered ? "layered wanted" : "layered not wanted");
+        player::LayeredWindowsInUse = systemLayered;
+        record.Set(fields::UseLayeredWindow, layered);
+        record.Set(fields::Resizable, 1);
+        record.Set(fields::TitleBarMaximizeBox, 1);
+        record.Set(fields::DockTop, 1);
+        record.Set(fields::KeepAspectRatio, 1);
+        Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie())});
+        RecordingParts localParts;
+        player::TfrmMain form(app, localParts, Options());
+        form.Load();
+        ASSERT_TRUE(form.CreationComplete);
+        const LONG style = GetWindowLongA(form.Handle(), GWL_STYLE);
+        const LONG exStyle = GetWindowLongA(form.Handle(), GWL_EXSTYLE);
+        EXPECT_EQ(style & (WS_THICKFRAME | WS_CAPTION | WS_MAXIMIZEBOX | WS_SYSMENU),
+                  WS_THICKFRAME | WS_CAPTION | WS_MAXIMIZEBOX | WS_SYSMENU);
+        EXPECT_EQ(style & WS_MINIMIZEBOX, 0);
+        EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
+        EXPECT_EQ(form.Record.Get(fields::KeepAspectRatio), 0) << "docking clears the aspect ratio";
+        EXPECT_EQ((exStyle & WS_EX_LAYERED) != 0, systemLayered && layered);
+        EXPECT_EQ(player::LayeredWindowsInUse, systemLayered && layered);
+        HRGN region = CreateRectRgn(0, 0, 1, 1);
+        const int kind = GetWindowRgn(form.Handle(), region);
+        DeleteObject(region);
+        if (player::LayeredWindowsInUse) {
+            EXPECT_EQ(kind, ERROR) << "no region on a layered window";
+        } else {
+            EXPECT_EQ(kind, NULLREGION) << "invisible until the shape is set";
+        }
+        form.FormDestroy();
+    }
+    player::LayeredWindowsInUse = systemLayered;
+}
+
 TEST_F(MainForm, PackageWithoutSettingsStartsOnAZeroRecord) {
     Pack({Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
     player::TfrmMain form(app, parts, Options());
