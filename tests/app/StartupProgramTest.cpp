@@ -99,4 +99,32 @@ TEST(StartupProgram, SecondInstanceHandsOverAndTheFirstCleansUpAtTheEnd) {
     EXPECT_FALSE(FindWindowA("TfrmSpindaraID", "ProjectorStartupProgramTest"));
 }
 
+TEST(StartupProgram, TwoRunningPlayersUseTwoFoldersAndAStaleOneIsReused) {
+    TestFolder folder;
+    TestFolder temp;
+    TemporaryPath tempPath(temp.Path());
+    temp.WriteFile("Sdr_Rt\\stale.txt", "left by a run that ended");
+    folder.WriteFile("a.dat", "a");
+    nlohmann::json manifest;
+    manifest["settings"] = {{"WorkingFolderMode", 1}};
+    manifest["files"] = {{{"path", folder / "a.dat"}, {"name", "a.dat"}, {"tag", "data\\"}}};
+    const std::string exe = e2e::PackPlayer(folder, Movie(), manifest);
+
+    e2e::PlayerRun first = e2e::StartPlayer(folder, exe);
+    ASSERT_TRUE(first.WaitForMainWindow()) << first.Log();
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(temp / "Sdr_Rt\\data\\a.dat"); }, 10000));
+    EXPECT_FALSE(FileExists(temp / "Sdr_Rt\\stale.txt"));
+
+    e2e::PlayerRun second = e2e::StartPlayer(folder, exe);
+    ASSERT_TRUE(second.WaitForMainWindow()) << second.Log();
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(temp / "Sdr_Rt1\\data\\a.dat"); }, 10000))
+        << "the folder in use is skipped";
+
+    EXPECT_EQ(second.Close(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(temp / "Sdr_Rt1"); }, 10000));
+    EXPECT_TRUE(FileExists(temp / "Sdr_Rt\\data\\a.dat")) << "the first player's items stay while it runs";
+    EXPECT_EQ(first.Close(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !FolderExists(temp / "Sdr_Rt"); }, 10000));
+}
+
 }  // namespace
