@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "package/SettingsRecord.h"
+#include "player/InputRules.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
 #include "player/PlayerParts.h"
@@ -289,13 +290,10 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_SYSKEYUP:
         case WM_SYSCHAR:
         case WM_SYSDEADCHAR:
-            if (PreferenceValue("KeyboardInteraction") == 1 && (lParam & (1 << 25)) == 0) {
-                if (::GetKeyState(VK_MENU) < 0) {
-                    lParam |= (1 << 29);
-                } else {
-                    lParam &= ~LPARAM(1 << 29);
-                    message -= 4;
-                }
+            if (PreferenceValue("KeyboardInteraction") == 1) {
+                const KeyMessage key = TranslateSystemKey({message, lParam}, ::GetKeyState(VK_MENU) < 0);
+                message = key.message;
+                lParam = key.lParam;
             }
             break;
         case WM_ERASEBKGND:
@@ -322,16 +320,20 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
     HWND hwnd = form_.Handle();
     MovieHost* movie = parts_.Movie();
     const bool customCursor = !form_.Package.cursorFilePath.empty();
-    if (((message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) && PreferenceValue("DisplayRight") == 0) || !movie ||
-        !movie->Windowless() || message == WM_NCHITTEST ||
-        (message == WM_SETCURSOR && (customCursor || LOWORD(lParam) != HTCLIENT))) {
+    FilterBypassInput bypass;
+    bypass.message = message;
+    bypass.displayRight = PreferenceValue("DisplayRight") != 0;
+    bypass.windowlessMovie = movie && movie->Windowless();
+    bypass.customCursor = customCursor;
+    bypass.hitTestCode = LOWORD(lParam);
+    if (BypassesMovieFilter(bypass)) {
         return previousWindowProc_(message, wParam, lParam);
     }
     bool movieBound = true;
     if (IsMouseMessage(message)) {
         const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         HWND capture = ::GetCapture();
-        movieBound = capture == hwnd || (capture == nullptr && !hooks_.ControlAt(form_, point, false));
+        movieBound = MouseIsMovieBound(capture == hwnd, capture != nullptr, hooks_.ControlAt(form_, point, false));
         if (PreferenceValue("MouseInteraction") != 1) {
             return 0;
         }
@@ -360,29 +362,12 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
         } else if (message == WM_KEYUP && wParam <= 255) {
             KeyDownMap.reset(wParam);
         }
-        if ((wParam == 9 && form_.Record.Get(fields::SwallowTab)) || wParam == 0) {
+        if (KeyWithheld(message, wParam, true, form_.Record.Get(fields::SwallowTab) != 0)) {
             return 1;
         }
     }
     if (message == WM_CHAR) {
-        WPARAM command = 0;
-        switch (wParam) {
-            case 22:
-                command = 0xE125;
-                break;
-            case 24:
-                command = 0xE123;
-                break;
-            case 3:
-                command = 0xE122;
-                break;
-            case 1:
-                command = 0xE12A;
-                break;
-            default:
-                break;
-        }
-        if (command != 0) {
+        if (const uint32_t command = EditCommandForChar(wParam); command != 0) {
             message = WM_COMMAND;
             wParam = command;
             lParam = 0;
@@ -429,19 +414,18 @@ void MainWindow::AfterMessage(UINT message, bool dragWasActive) {
             Dragging = false;
             break;
         case WM_LBUTTONDOWN: {
-            if (!record.Get(fields::DragWithMovie)) {
-                break;
-            }
-            if (FullScreenActive || (CurrentlyMaximized() && !record.Get(fields::DragWhenMaximized))) {
-                break;
-            }
-            if (!record.Get(fields::DragDespiteCapture) && ::GetCapture() != nullptr) {
-                break;
-            }
             POINT cursor{};
             ::GetCursorPos(&cursor);
             ::ScreenToClient(form_.Handle(), &cursor);
-            if (!hooks_.ControlAt(form_, cursor, true)) {
+            DragStartInput drag;
+            drag.dragWithMovie = record.Get(fields::DragWithMovie) != 0;
+            drag.fullScreen = FullScreenActive;
+            drag.maximized = CurrentlyMaximized();
+            drag.dragWhenMaximized = record.Get(fields::DragWhenMaximized) != 0;
+            drag.dragDespiteCapture = record.Get(fields::DragDespiteCapture) != 0;
+            drag.captureHeld = ::GetCapture() != nullptr;
+            drag.enabledControlUnderCursor = hooks_.ControlAt(form_, cursor, true);
+            if (WindowDragStarts(drag)) {
                 StartWindowDrag();
             }
             break;
@@ -491,8 +475,13 @@ LRESULT MainWindow::MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     }
     const package::SettingsRecord& record = form_.Record;
     if (message == WM_LBUTTONDOWN) {
-        if (record.Get(fields::DragWithMovie) && !FullScreenActive && !CurrentlyMaximized() &&
-            (record.Get(fields::DragDespiteCapture) || ::GetCapture() == nullptr)) {
+        DragStartInput drag;
+        drag.dragWithMovie = record.Get(fields::DragWithMovie) != 0;
+        drag.fullScreen = FullScreenActive;
+        drag.maximized = CurrentlyMaximized();
+        drag.dragDespiteCapture = record.Get(fields::DragDespiteCapture) != 0;
+        drag.captureHeld = ::GetCapture() != nullptr;
+        if (WindowDragStarts(drag)) {
             StartWindowDrag();
         }
     } else if (message == WM_LBUTTONUP) {
