@@ -1,0 +1,195 @@
+// The main window in this process, with the real player parts and the registered stand-in movie control: keys the
+// player sends itself, moves applied on request, the close handler, the message handlers and painting state.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "TestFolder.h"
+#include "forms/Application.h"
+#include "package/ItemRouting.h"
+#include "package/PackageWriter.h"
+#include "package/SettingsRecord.h"
+#include "package/Win32PackageFiles.h"
+#include "player/MainForm.h"
+#include "player/PlayerParts.h"
+#include "swf/SwfWriter.h"
+
+namespace {
+
+using namespace package;
+using testing_support::FileExists;
+using testing_support::ReadFileBytes;
+using testing_support::TestFolder;
+
+std::vector<uint8_t> Movie() {
+    swf::MovieWriter movie(200, 100, 12.0, 8);
+    movie.SetBackground({0x10, 0x20, 0x30, 255});
+    swf::ActionBuilder actions;
+    actions.Stop();
+    movie.Actions(actions);
+    movie.ShowFrame();
+    return movie.Build(false);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldTmp = Variable("TMP");
+        oldTemp = Variable("TEMP");
+        SetEnvironmentVariableA("TMP", temp.Path().c_str());
+        SetEnvironmentVariableA("TEMP", temp.Path().c_str());
+        SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", (work / "standin.log").c_str());
+        player::InitializeSystemValues();
+        app.Initialize();
+        record.Set(fields::Title, "Main window test");
+        record.Set(fields::ApplicationId, "ProjectorMainWindowTest");
+        record.Set(fields::WorkingFolderMode, 1);
+        record.Set(fields::Opaque, 1);
+        record.Set(fields::NoFrame, 1);
+        record.Set(fields::DefaultMouseInteraction, 1);
+        record.Set(fields::DefaultDisplayRight, 1);
+        record.Set(fields::HorizontalPlacement, 2);
+        record.Set(fields::VerticalPlacement, 2);
+        record.Set(fields::BackgroundColor, kMovieBackgroundColor);
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", nullptr);
+        SetEnvironmentVariableA("TMP", oldTmp.c_str());
+        SetEnvironmentVariableA("TEMP", oldTemp.c_str());
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    // Packs the record and the movie, makes the form and shows it.
+    void Start() {
+        std::vector<PackageItem> items(2);
+        const auto movie = Movie();
+        items[0].bytes.assign(movie.begin(), movie.end());
+        items[0].fileName = "movie.swf";
+        items[0].tag = kTagMovie;
+        items[1].bytes.assign(record.Bytes().begin(), record.Bytes().end());
+        items[1].fileName = "projector.ini";
+        items[1].tag = kTagSettings;
+        work.WriteFile("image.bin", "MZ stand-in program image");
+        SessionOptions session;
+        session.name = "RazAriva";
+        const std::string packagePath = work / "window test.exe";
+        PackageWriter(Win32FileSystem::Instance()).Write(work / "image.bin", packagePath, session, items);
+        player::StartupOptions options;
+        options.exePath = packagePath;
+        options.packagePath = packagePath;
+        form = std::make_unique<player::TfrmMain>(app, parts, options);
+        form->Load();
+        ASSERT_FALSE(form->StartupFailed);
+        ASSERT_TRUE(form->CreationComplete);
+        form->Show();
+        app.ProcessMessages();
+        window = parts.Window();
+        ASSERT_NE(window, nullptr);
+    }
+    std::string Log() const {
+        return FileExists(work / "standin.log") ? ReadFileBytes(work / "standin.log") : std::string();
+    }
+
+    static std::string Variable(const char* name) {
+        char buffer[2048] = {};
+        const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+        return length < sizeof buffer ? std::string(buffer, length) : std::string();
+    }
+
+    std::string oldTmp, oldTemp;
+    TestFolder temp;
+    TestFolder work;
+    forms::Application app;
+    SettingsRecord record;
+    player::PlayerFormParts parts;
+    std::unique_ptr<player::TfrmMain> form;
+    player::MainWindow* window = nullptr;
+};
+
+TEST_F(MainWindowTest, SendToMovieReachesTheMovieWithKeyboardInteractionOff) {
+    record.Set(fields::DefaultKeyboardInteraction, 0);
+    Start();
+    HWND hwnd = form->Handle();
+    SendMessageA(hwnd, WM_KEYDOWN, 'A', 1);
+    EXPECT_EQ(Log().find("key down 65"), std::string::npos) << Log();
+    EXPECT_FALSE(window->KeyDownMap.test('A'));
+    window->SendToMovie(WM_KEYDOWN, 'B', 1);
+    EXPECT_NE(Log().find("key down 66"), std::string::npos) << Log();
+    EXPECT_TRUE(window->KeyDownMap.test('B'));
+    window->SendToMovie(WM_KEYUP, 'B', static_cast<LPARAM>(0xC0000001u));
+    EXPECT_FALSE(window->KeyDownMap.test('B'));
+    EXPECT_EQ(parts.Preference("KeyboardInteraction"), 0) << "the preference is restored after the send";
+    SendMessageA(hwnd, WM_KEYDOWN, 'C', 1);
+    EXPECT_EQ(Log().find("key down 67"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, RequestedMoveIsAppliedOnceAndRemembered) {
+    Start();
+    window->PendingLeft = 40;
+    window->PendingTop = 50;
+    window->RequestMove(true);
+    EXPECT_TRUE(window->PendingMove);
+    window->RequestMove(true);  // already pending: nothing more is posted
+    app.ProcessMessages();
+    RECT bounds{};
+    GetWindowRect(form->Handle(), &bounds);
+    EXPECT_EQ(bounds.left, 40);
+    EXPECT_EQ(bounds.top, 50);
+    EXPECT_FALSE(window->PendingMove);
+    EXPECT_EQ(window->PaintedRect.left, 40);
+    EXPECT_EQ(window->PaintedRect.top, 50);
+    window->PendingLeft = 70;
+    window->RequestMove(true);
+    window->RequestMove(false);  // withdrawn before the move runs
+    app.ProcessMessages();
+    GetWindowRect(form->Handle(), &bounds);
+    EXPECT_EQ(bounds.left, 40);
+}
+
+TEST_F(MainWindowTest, PaintingStateTimerAndFrameTimer) {
+    Start();
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    app.ProcessMessages();
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 100);
+    EXPECT_TRUE(window->HasPainted);
+    EXPECT_GT(form->PaintCount, 0);
+    EXPECT_EQ(window->DragTimerId, 1231u);
+    // The control's hidden frame window carries the frame timer once the control invalidated its area.
+    EXPECT_NE(FindWindowA("ATL:FlashStandinFrames", nullptr), nullptr);
+    EXPECT_EQ(SendMessageA(form->Handle(), 0x0477, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(form->Handle(), WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(form->Handle(), 0xB005, VK_TAB, 0), 0);
+}
+
+TEST_F(MainWindowTest, SystemCommandsRefusedBySettings) {
+    record.Set(fields::FilterMessages, 1);
+    record.Set(fields::BlockSystemKeys, 1);
+    Start();
+    EXPECT_EQ(SendMessageA(form->Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 0), -1);
+    EXPECT_EQ(SendMessageA(form->Handle(), WM_SYSCOMMAND, SC_TASKLIST, 0), -1);
+}
+
+TEST_F(MainWindowTest, CloseHandlerSavesThePlacementOnce) {
+    Start();
+    const std::string key = "Software\\Orvanta\\S2\\window test.exe";
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+    SetWindowPos(form->Handle(), nullptr, 31, 32, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageA(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(window->Closing);
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
+    DWORD left = 0, size = sizeof left;
+    RegQueryValueExA(opened, "FormLeft", nullptr, nullptr, reinterpret_cast<BYTE*>(&left), &size);
+    EXPECT_EQ(left, 31u);
+    RegCloseKey(opened);
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+    // A close request from another program is ignored while closing.
+    EXPECT_EQ(SendMessageA(form->Handle(), 0x040C, 0, 0), 0);
+}
+
+}  // namespace
