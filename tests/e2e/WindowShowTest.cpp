@@ -95,6 +95,22 @@ TEST(WindowShow, MovieSizeWithoutCustomSizeCentredOnTheMonitor) {
     EXPECT_EQ(started.run.Close(), 0u);
 }
 
+TEST(WindowShow, FramedWindowKeepsTheMovieSizeAsClientArea) {
+    TestFolder folder;
+    auto started = Start(
+        folder, PackPlayer(folder, Movie(550, 400), Settings({{"NoFrame", 0}, {"Resizable", 1}, {"Title", "Framed"}})));
+    ASSERT_NE(started.window, nullptr) << started.run.Log();
+    EXPECT_NE(GetWindowLongA(started.window, GWL_STYLE) & WS_CAPTION, 0);
+    RECT client{};
+    GetClientRect(started.window, &client);
+    EXPECT_EQ(client.right - client.left, 550);
+    EXPECT_EQ(client.bottom - client.top, 400);
+    RECT window{};
+    GetWindowRect(started.window, &window);
+    EXPECT_GT(window.bottom - window.top, 400);
+    EXPECT_EQ(started.run.Close(), 0u);
+}
+
 TEST(WindowShow, CustomSizeIsFittedToTheMovie) {
     TestFolder folder;
     const auto settings = Settings({{"CustomSize", 1},
