@@ -81,6 +81,18 @@ private:
     std::thread thread_;
 };
 
+bool HasWindowOfProcess(unsigned long processId, const char* className) {
+    for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
+         window = FindWindowExA(nullptr, window, className, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(PlayerProgram, WithoutAPackageEndsWithQuitCodeTwoAndLeavesNothing) {
     TestFolder folder;
     TestFolder temp;
@@ -103,8 +115,9 @@ TEST(PlayerProgram, WithoutAPackageEndsWithQuitCodeTwoAndLeavesNothing) {
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 2u) << "the first read's quit request decides";
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
-    EXPECT_FALSE(FindWindowA("W_Playcore main", nullptr));
-    EXPECT_FALSE(FindWindowA("TfrmSpindaraID", nullptr));
+    // Other tests may have windows of these classes open at the same time: only the program's own count.
+    EXPECT_FALSE(HasWindowOfProcess(result.processId, "W_Playcore main"));
+    EXPECT_FALSE(HasWindowOfProcess(result.processId, "TfrmSpindaraID"));
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ ProcessResult RunProgram(const std::string& commandLine, const std::string& work
         CloseHandle(errRead);
         return result;
     }
+    result.processId = process.dwProcessId;
     std::thread outReader(Drain, outRead, &result.output);
     std::thread errReader(Drain, errRead, &result.errors);
     if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_TIMEOUT) {

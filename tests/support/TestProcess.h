@@ -9,6 +9,7 @@ struct ProcessResult {
     bool started = false;
     bool timedOut = false;
     unsigned long exitCode = 0;
+    unsigned long processId = 0;
     std::string output;  // standard output
     std::string errors;  // standard error
 };
