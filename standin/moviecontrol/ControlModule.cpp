@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 
 #include "FlashControl.h"
@@ -17,6 +18,31 @@ HINSTANCE g_instance = nullptr;
 // Class names of ATL-hosted controls start with "ATL:"; the player looks for that prefix.
 constexpr wchar_t kAuxClass[] = L"ATL:FlashStandinFrames";
 constexpr wchar_t kChildClass[] = L"FlashStandinMovieWindow";
+
+// A test control: while HKEY_CURRENT_USER\Software\ProjectorStandin has the text value "RefuseToStartIn" naming a
+// program file (for example "NoControl.exe"), no instance can be made inside a program of that name, as with a
+// control that is missing or broken. Read at each creation, so another process can switch it while a player waits;
+// keyed by program name, so programs of other names (tests running beside it) are not affected.
+bool RefusesToStart() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\ProjectorStandin", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    wchar_t name[MAX_PATH] = {};
+    DWORD type = 0;
+    DWORD size = sizeof name - sizeof(wchar_t);
+    const bool found = RegQueryValueExW(key, L"RefuseToStartIn", nullptr, &type, reinterpret_cast<BYTE*>(name),
+                                        &size) == ERROR_SUCCESS &&
+                       type == REG_SZ && name[0] != 0;
+    RegCloseKey(key);
+    if (!found) {
+        return false;
+    }
+    wchar_t program[MAX_PATH * 2] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH * 2 - 1);
+    const wchar_t* slash = wcsrchr(program, L'\\');
+    return lstrcmpiW(slash ? slash + 1 : program, name) == 0;
+}
 
 class ClassFactory final : public IClassFactory {
 public:
@@ -47,6 +73,9 @@ public:
         *ppv = nullptr;
         if (outer) {
             return CLASS_E_NOAGGREGATION;
+        }
+        if (RefusesToStart()) {
+            return E_FAIL;
         }
         return FlashControl::Create(riid, ppv);
     }

@@ -191,6 +191,43 @@ TEST(MovieLoading, InstallerFromThePackageRunsThenThePlayerRetries) {
     DeleteFileA(installerPath.c_str());
 }
 
+// Makes the stand-in control refuse to start inside programs of one name while it lives.
+class ControlRefusedIn {
+public:
+    explicit ControlRefusedIn(const std::string& programName) {
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\ProjectorStandin", 0, nullptr, 0, KEY_WRITE, nullptr, &key_,
+                        nullptr);
+        RegSetValueExA(key_, "RefuseToStartIn", 0, REG_SZ, reinterpret_cast<const BYTE*>(programName.c_str()),
+                       static_cast<DWORD>(programName.size() + 1));
+    }
+    ~ControlRefusedIn() {
+        RegDeleteValueA(key_, "RefuseToStartIn");
+        RegCloseKey(key_);
+    }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+TEST(MovieLoading, NoControlEvenAfterTheInstallerEndsWithCodeThree) {
+    TestFolder folder;
+    RecordFile record(folder);
+    nlohmann::json manifest;
+    manifest["settings"] = {{"OfferPlayerInstall", 1}, {"InstallPrompt", "Install player %d?"}};
+    manifest["files"] = {{{"path", testing_support::BinFolder() + "\\e2e_fake_program.exe"},
+                          {"name", "fake_installer.exe"},
+                          {"tag", "Flash ActiveX Installer"}}};
+    const std::string exe = PackPlayer(folder, Movie(9), manifest, "NoControl.exe");
+    ControlRefusedIn refused("NoControl.exe");
+    auto run = StartPlayer(folder, exe);
+    DialogWatcher watcher(IDYES, run.processId);
+    EXPECT_EQ(run.WaitForExit(30000), kQuitNoMovieControl);
+    EXPECT_NE(record.Text().find("fake_installer.exe"), std::string::npos) << "the installer ran before the retry";
+    EXPECT_EQ(run.Log().find("create version"), std::string::npos) << run.Log();
+    ASSERT_EQ(watcher.Seen().size(), 1u) << "only the question: no error box after the installer";
+    DeleteFileA((TempFolder() + "fake_installer.exe").c_str());
+}
+
 TEST(MovieLoading, DownloadOfferWritesThePageAndTheMovieAndReusesThem) {
     DeleteOfferFiles();
     TestFolder folder;
