@@ -292,6 +292,14 @@ void MainWindow::FormShow() {
     // 23-24
     ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
+    if (record.Get(fields::Opaque) == 0) {
+        // The transparent painters are not part of the player yet: the window shows the opaque painting whole.
+        if (LayeredWindowsInUse && form_.SetLayeredWindowAttributesProc) {
+            form_.SetLayeredWindowAttributesProc(hwnd, 0, 255, 2 /* LWA_ALPHA */);
+        } else {
+            ::SetWindowRgn(hwnd, nullptr, FALSE);
+        }
+    }
     if (!form_.App().IsMinimized()) {
         ::ShowWindow(hwnd, StartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         ::SetForegroundWindow(hwnd);

@@ -369,4 +369,20 @@ TEST(WindowShow, OpaqueMoviePaintedOnScreen) {
     EXPECT_EQ(started.run.Close(), 0u);
 }
 
+TEST(WindowShow, TransparentModePaintsOpaquelyUntilItsPaintersExist) {
+    for (const int layered : {1, 0}) {
+        SCOPED_TRACE(layered ? "layered" : "region");
+        TestFolder folder;
+        nlohmann::json manifest = {{"settings", {{"Opaque", 0}, {"UseLayeredWindow", layered}}}};
+        auto started = Start(folder, PackPlayer(folder, Movie(300, 200), manifest));
+        ASSERT_NE(started.window, nullptr) << started.run.Log();
+        SetWindowPos(started.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        RedrawWindow(started.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        Sleep(500);
+        const RECT inner = ClientOnScreen(started.window);
+        EXPECT_EQ(ScreenPixel(inner.left + 50, inner.top + 50), RGB(255, 0, 0));
+        EXPECT_EQ(started.run.Close(), 0u);
+    }
+}
+
 }  // namespace
