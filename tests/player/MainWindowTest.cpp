@@ -31,6 +31,58 @@ std::vector<uint8_t> Movie() {
     return movie.Build(false);
 }
 
+// A bottom-up 24-bit Windows bitmap file of one colour.
+std::vector<uint8_t> BitmapFile(int width, int height, COLORREF color) {
+    const int stride = (width * 3 + 3) & ~3;
+    const uint32_t imageSize = static_cast<uint32_t>(stride * height);
+    std::vector<uint8_t> file(54 + imageSize, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, imageSize);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &file[54 + y * stride + x * 3];
+            pixel[0] = GetBValue(color);
+            pixel[1] = GetGValue(color);
+            pixel[2] = GetRValue(color);
+        }
+    }
+    return file;
+}
+
+// A border scheme block: six pictures (background, top corner, bottom corner, top edge, bottom edge, side edge),
+// the transparent colour, its tolerance and the shape flag.
+std::vector<uint8_t> BorderScheme() {
+    std::vector<uint8_t> scheme = {0x0F, 0x17, 0xCB, 0xF0};
+    auto block = [&](const std::vector<uint8_t>& picture) {
+        const uint32_t size = static_cast<uint32_t>(picture.size());
+        for (int i = 0; i < 4; ++i) {
+            scheme.push_back(static_cast<uint8_t>(size >> (8 * i)));
+        }
+        scheme.insert(scheme.end(), picture.begin(), picture.end());
+    };
+    block(BitmapFile(4, 3, RGB(128, 128, 128)));
+    block(BitmapFile(10, 8, RGB(255, 0, 0)));
+    block(BitmapFile(12, 6, RGB(0, 0, 255)));
+    block(BitmapFile(4, 8, RGB(0, 255, 0)));
+    block(BitmapFile(5, 6, RGB(255, 255, 0)));
+    block(BitmapFile(7, 4, RGB(255, 0, 255)));
+    scheme.insert(scheme.end(), {0x01, 0x02, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    return scheme;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +115,12 @@ protected:
 
     // Packs the record and the movie, makes the form and shows it.
     void Start() {
-        std::vector<PackageItem> items(2);
+        std::vector<PackageItem> items(2 + (scheme.empty() ? 0 : 1));
+        if (!scheme.empty()) {
+            items[2].bytes = scheme;
+            items[2].fileName = "frame.bsf";
+            items[2].tag = kTagFrameScheme;
+        }
         const auto movie = Movie();
         items[0].bytes.assign(movie.begin(), movie.end());
         items[0].fileName = "movie.swf";
@@ -99,6 +156,7 @@ protected:
     }
 
     std::string oldTmp, oldTemp;
+    std::vector<uint8_t> scheme;
     TestFolder temp;
     TestFolder work;
     forms::Application app;
@@ -190,6 +248,31 @@ TEST_F(MainWindowTest, CloseHandlerSavesThePlacementOnce) {
     RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
     // A close request from another program is ignored while closing.
     EXPECT_EQ(SendMessageA(form->Handle(), 0x040C, 0, 0), 0);
+}
+
+TEST_F(MainWindowTest, BorderSchemeFramesTheMovieArea) {
+    record.Set(fields::UseBorderScheme, 1);
+    scheme = BorderScheme();
+    Start();
+    ASSERT_TRUE(window->SchemeLoaded);
+    EXPECT_TRUE(window->Edge().Active());
+    EXPECT_TRUE(window->Edge().Hooked());
+    const RECT inner = window->InnerRect();
+    EXPECT_EQ(inner.right - inner.left, 200);
+    EXPECT_EQ(inner.bottom - inner.top, 100);
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right - (inner.right - inner.left), window->FrameExtraWidth);
+    EXPECT_EQ(client.bottom - (inner.bottom - inner.top), window->FrameExtraHeight);
+    EXPECT_GT(window->FrameExtraWidth, 0);
+    EXPECT_GT(window->FrameExtraHeight, 0);
+    // The query message answers the frame's inner rectangle, not the client area.
+    POINT topLeft{inner.left, inner.top};
+    ClientToScreen(form->Handle(), &topLeft);
+    const UINT query = RegisterWindowMessageA("OrvantaSRunnerSvrMessage");
+    EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 0), topLeft.x);
+    EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 2), topLeft.y);
+    EXPECT_GT(topLeft.y, 0);
 }
 
 }  // namespace
