@@ -271,22 +271,27 @@ TEST(MovieLoading, DownloadOfferWritesThePageAndTheMovieAndReusesThem) {
     DeleteOfferFiles();
 }
 
-TEST(MovieLoading, BackgroundColourFromTheRecordOrBlackInATransparentWindow) {
+TEST(MovieLoading, BackgroundColourFromTheHeaderTheRecordOrBlackInALayeredWindow) {
     struct Case {
+        int layered;
         int64_t recordColour;
         const char* expectedPut;
     } cases[] = {
-        {0x1FFFFFFF, "put BackgroundColor = \"0\" -> ok"},        // the movie's colour, ignored in a layered window
-        {0x00112233, "put BackgroundColor = \"1122867\" -> ok"},  // the record's colour replaces it
+        // The movie's #336699 as a colour value, in a window that is not layered.
+        {0, 0x1FFFFFFF, "put BackgroundColor = \"10053171\" -> ok"},
+        // The movie's colour is ignored in a layered window...
+        {1, 0x1FFFFFFF, "put BackgroundColor = \"0\" -> ok"},
+        // ...and any other record colour replaces it.
+        {1, 0x00112233, "put BackgroundColor = \"1122867\" -> ok"},
     };
     for (const auto& c : cases) {
         TestFolder folder;
         nlohmann::json manifest;
-        manifest["settings"] = {{"BackgroundColor", c.recordColour}, {"Opaque", 0}};
+        manifest["settings"] = {{"BackgroundColor", c.recordColour}, {"Opaque", 0}, {"UseLayeredWindow", c.layered}};
         const std::string exe = PackPlayer(folder, Movie(8), manifest);
         auto run = StartPlayer(folder, exe);
         EXPECT_TRUE(run.WaitForLog("event FSCommand")) << run.Log();
-        EXPECT_NE(run.Log().find(c.expectedPut), std::string::npos) << run.Log();
+        EXPECT_NE(run.Log().find(c.expectedPut), std::string::npos) << c.expectedPut << "\n" << run.Log();
         run.Close();
     }
 }
