@@ -44,12 +44,6 @@ std::string PackagePath(const TfrmMain& form) {
     return path;
 }
 
-std::string TempFolder() {
-    char folder[MAX_PATH + 1] = {};
-    ::GetTempPathA(sizeof folder, folder);
-    return folder;
-}
-
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -66,18 +60,6 @@ std::string ConfirmationMovie() {
         return {};
     }
     return std::string(static_cast<const char*>(bytes), ::SizeofResource(nullptr, resource));
-}
-
-void ProcessPendingMessages() {
-    MSG message;
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        ::TranslateMessage(&message);
-        ::DispatchMessageA(&message);
-    }
 }
 
 }  // namespace
@@ -186,7 +168,7 @@ void PlayerFormParts::OfferInstaller(TfrmMain& form) {
         appender.SetUseCurrentExeOnExtract(false);
         appender.SetExeFile(packagePath);
         package::ItemRouter::Options routing;
-        routing.systemTempPath = TempFolder();
+        routing.systemTempPath = SystemTempFolder();
         package::ItemRouter router(package::PackageRead::Installer, form.Package, routing);
         appender.OnExtractFile = [&router](package::TXovExeAppender& sender, std::string& fileName,
                                            std::string& directory, bool& ignore) {

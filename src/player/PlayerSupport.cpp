@@ -5,24 +5,13 @@
 
 #include <cstring>
 
+#include "player/DownloadPage.h"
 #include "player/FlashModule.h"
 #include "win/UniqueHandle.h"
 
 namespace player {
 
 namespace {
-
-void ProcessPendingMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));  // leave it for the main loop
-            return;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
     win::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -58,6 +47,23 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 
 }  // namespace
 
+void ProcessPendingMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));  // leave it for the main loop
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+std::string SystemTempFolder() {
+    char folder[MAX_PATH + 1] = {};
+    return GetTempPathA(sizeof folder, folder) == 0 ? std::string() : std::string(folder);
+}
+
 DWORD RunAndWait(const std::string& file, const std::string& parameters, int show) {
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
@@ -79,15 +85,12 @@ DWORD RunAndWait(const std::string& file, const std::string& parameters, int sho
 }
 
 std::string WriteUniqueTempFile(const std::string& pattern, const std::string& content) {
-    char folder[MAX_PATH + 1] = {};
-    if (GetTempPathA(sizeof folder, folder) == 0) {
+    const std::string folder = SystemTempFolder();
+    if (folder.empty()) {
         return {};
     }
-    const size_t at = pattern.find("%d");
-    for (unsigned n = 1; n < 100000; ++n) {
-        const std::string name =
-            at == std::string::npos ? pattern : pattern.substr(0, at) + std::to_string(n) + pattern.substr(at + 2);
-        const std::string path = std::string(folder) + name;
+    for (int n = 1; n < 100000; ++n) {
+        const std::string path = folder + NumberedName(pattern, n);
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
             std::string existing;
             if (ReadWholeFile(path, &existing) && existing == content) {
