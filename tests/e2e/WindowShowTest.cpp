@@ -268,6 +268,10 @@ TEST(WindowShow, KeysWithKeyboardInteractionOffAndOn) {
         PostMessageA(started.window, 0x047F, 'B', 1);
         EXPECT_TRUE(LogHas(started.run, "key down 66", 5000)) << started.run.Log();
         EXPECT_TRUE(LogHas(started.run, "key up 66", 5000)) << started.run.Log();
+        // The Print Screen hot keys reach the movie as Print Screen down and up.
+        PostMessageA(started.window, WM_HOTKEY, static_cast<WPARAM>(-1), 0);
+        EXPECT_TRUE(LogHas(started.run, "key up 44", 5000)) << started.run.Log();
+        EXPECT_NE(started.run.Log().find("key down 44"), std::string::npos);
         // A key message without a key code is dropped before any window sees it.
         PostMessageA(started.window, WM_KEYDOWN, 0, 1);
         PostMessageA(started.window, WM_KEYDOWN, 'C', 1);
@@ -324,6 +328,26 @@ TEST(WindowShow, CtrlQClosesOnlyWhenListedAndEscapeWithEscapeCloses) {
             EXPECT_EQ(started.run.Close(), 0u);
         }
     }
+}
+
+TEST(WindowShow, MovieShortcutsActOnlyWhenListed) {
+    TestFolder folder;
+    const auto settings = Settings({{"KeyCommandCount", 2}, {"KeyCommands", {20025, 20037, 20041}}});
+    auto started = Start(folder, PackPlayer(folder, Movie(300, 200), settings));
+    ASSERT_NE(started.window, nullptr) << started.run.Log();
+    SetForegroundWindow(started.window);
+    Sleep(200);
+    PressKeys({VK_CONTROL, 'R'});
+    PressKeys({VK_CONTROL, 'H'});
+    PressKeys({VK_CONTROL, VK_LEFT});        // listed beyond the count
+    PressKeys({VK_SHIFT, VK_CONTROL, 'R'});  // Ctrl is not the only modifier
+    EXPECT_TRUE(LogHas(started.run, "put Quality = \"1\" -> ok", 5000)) << started.run.Log();
+    const std::string log = started.run.Log();
+    const size_t first = log.find("call Rewind()");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("call Rewind()", first + 1), std::string::npos) << "Ctrl+Shift+R is no shortcut";
+    EXPECT_EQ(log.find("call Back()"), std::string::npos);
+    EXPECT_EQ(started.run.Close(), 0u);
 }
 
 TEST(WindowShow, RightButtonAsLeftGivesTheMovieALeftClick) {
