@@ -9,14 +9,14 @@ namespace player {
 namespace fields = package::fields;
 
 void PlayerFormParts::InstallMainWindow(TfrmMain& form) {
-    if (!window_) {
+    if (!window_ || !window_->Serves(form)) {
         window_ = std::make_unique<MainWindow>(form, *this, *hooks_);
     }
     window_->InstallWindowProcedures();
 }
 
 void PlayerFormParts::RunShowSequence(TfrmMain& form) {
-    if (!window_) {
+    if (!window_ || !window_->Serves(form)) {
         if (form.StartupFailed || form.StartupAborted || !form.HandleAllocated()) {
             return;
         }

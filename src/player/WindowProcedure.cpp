@@ -100,8 +100,8 @@ MainWindow::~MainWindow() {
     if (activeMainWindow == this) {
         activeMainWindow = nullptr;
     }
-    if (MainForm() != &form_) {
-        // The form is gone: its procedure chain went with it, and the edge must not reach back into it.
+    if (formGone_) {
+        // The form's window is gone and the form with it: the edge must not reach back into it.
         (void)edge_.release();
         return;
     }
@@ -110,6 +110,7 @@ MainWindow::~MainWindow() {
     }
     edge_->OwnerRemoved();
     form_.App().OnMessage = nullptr;
+    form_.App().OnDeactivate = previousDeactivate_;
 }
 
 bool MainWindow::Opaque() const {
@@ -156,10 +157,10 @@ void MainWindow::InstallWindowProcedures() {
         }
     }
     form_.App().OnMessage = [this](MSG& message, bool& handled) { FilterApplicationMessage(message, handled); };
-    auto previousDeactivate = form_.App().OnDeactivate;
-    form_.App().OnDeactivate = [this, previousDeactivate] {
-        if (previousDeactivate) {
-            previousDeactivate();
+    previousDeactivate_ = form_.App().OnDeactivate;
+    form_.App().OnDeactivate = [this] {
+        if (previousDeactivate_) {
+            previousDeactivate_();
         }
         if (form_.Record.Get(fields::CloseOnDeactivate) && !Closing && HasPainted) {
             ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);
@@ -757,6 +758,14 @@ LRESULT MainWindow::MessageHandlers(UINT message, WPARAM wParam, LPARAM lParam) 
                 FormClose();
             }
             break;
+        case WM_NCDESTROY: {
+            const LRESULT result = previousHandlers_(message, wParam, lParam);
+            formGone_ = true;
+            // The application outlives the form: its events must not reach this window any more.
+            form_.App().OnMessage = nullptr;
+            form_.App().OnDeactivate = previousDeactivate_;
+            return result;
+        }
         case kFindFrameWindow:
             FindFrameWindow();
             return 0;

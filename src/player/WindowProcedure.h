@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,6 +94,9 @@ public:
     RECT MovieRect() const { return movieRect_; }
     void LayoutMovie();
     skin::TXovFormEdge& Edge() { return *edge_; }
+    const TfrmMain& Form() const { return form_; }
+    // Whether this object still serves `form`: the same form whose window has not been destroyed.
+    bool Serves(const TfrmMain& form) const { return &form == &form_ && !formGone_; }
 
     // State shared with other parts of the main window.
     bool HasPainted = false;
@@ -147,12 +151,13 @@ private:
     std::unique_ptr<skin::TXovFormEdge> edge_;
     forms::WindowProcedure previousWindowProc_;
     forms::WindowProcedure previousHandlers_;
+    std::function<void()> previousDeactivate_;
     HWND movieWindow_ = nullptr;
     WNDPROC previousMovieWindowProc_ = nullptr;
     bool installed_ = false;
     bool frameWindowFound_ = false;
     bool maximizing_ = false;
-    bool displayModeSeen_ = false;
+    bool formGone_ = false;  // the form's window was destroyed: the form itself goes next
     RECT movieRect_{};
     POINT lastTimerCursor_{-1, -21};
 };

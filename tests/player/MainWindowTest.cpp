@@ -136,6 +136,7 @@ protected:
         player::StartupOptions options;
         options.exePath = packagePath;
         options.packagePath = packagePath;
+        options.arguments = arguments;
         form = std::make_unique<player::TfrmMain>(app, parts, options);
         form->Load();
         ASSERT_FALSE(form->StartupFailed);
@@ -157,6 +158,7 @@ protected:
 
     std::string oldTmp, oldTemp;
     std::vector<uint8_t> scheme;
+    std::vector<std::string> arguments;
     TestFolder temp;
     TestFolder work;
     forms::Application app;
@@ -273,6 +275,28 @@ TEST_F(MainWindowTest, BorderSchemeFramesTheMovieArea) {
     EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 0), topLeft.x);
     EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 2), topLeft.y);
     EXPECT_GT(topLeft.y, 0);
+}
+
+TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
+    // In command mode the control keeps its own window, and the player's procedure sits in front of it.
+    for (const int keyboard : {0, 1}) {
+        SCOPED_TRACE(keyboard);
+        record.Set(fields::DefaultKeyboardInteraction, keyboard);
+        arguments = {"/C"};
+        Start();
+        ASSERT_TRUE(form->CommandMode);
+        HWND control = FindWindowExA(form->Handle(), nullptr, "FlashStandinMovieWindow", nullptr);
+        ASSERT_NE(control, nullptr) << Log();
+        const LRESULT result = SendMessageA(control, WM_KEYDOWN, 'K', 1);
+        EXPECT_EQ(Log().find("key down 75") != std::string::npos, keyboard == 1) << Log();
+        if (keyboard == 0) {
+            EXPECT_EQ(result, 1);
+        }
+        SendMessageA(control, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(Log().find("menu open"), std::string::npos) << "the control never sees right clicks";
+        form.reset();
+        DeleteFileA((work / "standin.log").c_str());
+    }
 }
 
 }  // namespace
