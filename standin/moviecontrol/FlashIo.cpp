@@ -1,6 +1,6 @@
 // Loading: the movie from a stream (load header plus SWF), movie files, and variable files or URLs. Files are
-// read through CreateFileA, GetFileSize, ReadFile and CloseHandle and URLs through CreateURLMoniker, all imported
-// normally, so that the player's patches of this module's imports see every access. The shell utility library
+// looked up with FindFirstFileA, then read through CreateFileA (variable files) or CreateFileW (movie files),
+// GetFileSize, ReadFile and CloseHandle, and URLs through CreateURLMoniker, all imported normally, so that the player's patches of this module's imports see every access. The shell utility library
 // (path helpers) and the URL library are imported too, so both are loaded, as the player's patches expect.
 #include <shlwapi.h>
 #include <urlmon.h>
@@ -267,8 +267,23 @@ std::optional<std::vector<uint8_t>> FlashControl::ReadLocation(const std::string
         return data;
     }
     std::string path = ResolvePath(location);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Like the real control, a file is looked up before it is opened; the open decides.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+    }
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (std::string(kind) == "movie") {
+        const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+        std::wstring wide(length > 0 ? length : 1, L'\0');
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+        file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+        file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         LogLine(std::string("file ") + kind + " " + Quoted(path) + " -> error " + std::to_string(GetLastError()));
         return std::nullopt;
