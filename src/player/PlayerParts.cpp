@@ -7,6 +7,7 @@
 
 #include "package/ItemRouting.h"
 #include "package/SettingsRecord.h"
+#include "package/TemporaryFolder.h"
 #include "package/Win32PackageFiles.h"
 #include "package/XovExeAppender.h"
 #include "player/DownloadPage.h"
@@ -168,7 +169,7 @@ void PlayerFormParts::OfferInstaller(TfrmMain& form) {
         appender.SetUseCurrentExeOnExtract(false);
         appender.SetExeFile(packagePath);
         package::ItemRouter::Options routing;
-        routing.systemTempPath = SystemTempFolder();
+        routing.systemTempPath = package::SystemTempPath();
         package::ItemRouter router(package::PackageRead::Installer, form.Package, routing);
         appender.OnExtractFile = [&router](package::TXovExeAppender& sender, std::string& fileName,
                                            std::string& directory, bool& ignore) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "package/TemporaryFolder.h"
 #include "player/DownloadPage.h"
 #include "player/FlashModule.h"
 #include "win/UniqueHandle.h"
@@ -59,11 +60,6 @@ void ProcessPendingMessages() {
     }
 }
 
-std::string SystemTempFolder() {
-    char folder[MAX_PATH + 1] = {};
-    return GetTempPathA(sizeof folder, folder) == 0 ? std::string() : std::string(folder);
-}
-
 DWORD RunAndWait(const std::string& file, const std::string& parameters, int show) {
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
@@ -85,9 +81,9 @@ DWORD RunAndWait(const std::string& file, const std::string& parameters, int sho
 }
 
 std::string WriteUniqueTempFile(const std::string& pattern, const std::string& content) {
-    const std::string folder = SystemTempFolder();
-    if (folder.empty()) {
-        return {};
+    const std::string folder = package::SystemTempPath();
+    if (folder.size() <= 1) {
+        return {};  // no temporary folder: only the added backslash
     }
     for (int n = 1; n < 100000; ++n) {
         const std::string path = folder + NumberedName(pattern, n);

@@ -14,9 +14,6 @@ namespace player {
 // Handles the window messages waiting in this thread's queue; a quit request is left in the queue for the main loop.
 void ProcessPendingMessages();
 
-// The system's temporary folder, with its trailing backslash.
-std::string SystemTempFolder();
-
 // Starts `file` with the "Open" verb and waits for it, handling window messages every 100 ms. Returns its exit
 // code, or 0xFFFFFFFF when it cannot be started or its exit code cannot be read.
 DWORD RunAndWait(const std::string& file, const std::string& parameters, int show);
