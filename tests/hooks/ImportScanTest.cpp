@@ -56,7 +56,11 @@ std::vector<size_t> Scan(const Module& m,
 }
 
 TEST(ImportScan, EveryByteOffsetAtBothWidths) {
+    // A 32-bit program stores 4-byte addresses only.
     for (size_t width : {size_t(4), size_t(8)}) {
+        if (width > sizeof(uintptr_t)) {
+            continue;
+        }
         Module m(4);
         const uint64_t a = width == 8 ? 0x00007FF812345678ull : 0x7C801234u;
         const uint64_t b = width == 8 ? 0x00007FF8ABCDEF01ull : 0x77D10203u;
