@@ -111,15 +111,13 @@ void TfrmProgress::DoClose() {
     cancelled_ = true;
 }
 
-bool TfrmProgress::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == label1_) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetTextColor(dc, RGB(255, 0, 0));
-        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-        result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-        return true;
+Handled TfrmProgress::OnCtlColorStatic(HDC dc, HWND control) {
+    if (control != label1_) {
+        return Form::OnCtlColorStatic(dc, control);
     }
-    return Form::HandleMessage(message, wParam, lParam, result);
+    ::SetTextColor(dc, RGB(255, 0, 0));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 }  // namespace forms
