@@ -11,6 +11,7 @@
 #include "package/Win32PackageFiles.h"
 #include "player/MainFormLogic.h"
 #include "player/MovieHeader.h"
+#include "player/Preferences.h"
 
 namespace player {
 
@@ -23,7 +24,7 @@ UINT RunnerServerMessage = 0;
 
 namespace {
 
-TfrmMain* mainFormInstance = nullptr;
+MainForm* mainFormInstance = nullptr;
 
 // Window creation was stopped by the window-parameter step.
 struct CreationAborted {};
@@ -83,11 +84,11 @@ void InitializeSystemValues() {
     std::srand(static_cast<unsigned>(::GetTickCount() ^ static_cast<unsigned>(std::time(nullptr))));
 }
 
-TfrmMain* MainForm() {
+MainForm* MainForm::Current() {
     return mainFormInstance;
 }
 
-void PendingFormParts::ChooseDisplayArea(TfrmMain& form) {
+void PendingFormParts::ChooseDisplayArea(MainForm& form) {
     form.ChosenMonitor = -1;
     form.MonitorRect = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &form.WorkRect, 0)) {
@@ -95,7 +96,7 @@ void PendingFormParts::ChooseDisplayArea(TfrmMain& form) {
     }
 }
 
-bool PendingFormParts::RunPasswordPrompt(TfrmMain& form) {
+bool PendingFormParts::RunPasswordPrompt(MainForm& form) {
     return form.Record.Get(fields::PasswordRequired) != 1;
 }
 
@@ -103,7 +104,7 @@ LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-TfrmMain::TfrmMain(forms::Application& application, FormParts& parts, StartupOptions options)
+MainForm::MainForm(forms::Application& application, FormParts& parts, StartupOptions options)
     : app_(application), parts_(parts), options_(std::move(options)) {
     if (options_.exePath.empty()) {
         char path[MAX_PATH] = {};
@@ -113,7 +114,7 @@ TfrmMain::TfrmMain(forms::Application& application, FormParts& parts, StartupOpt
     mainFormInstance = this;
 }
 
-TfrmMain::~TfrmMain() {
+MainForm::~MainForm() {
     if (created_ && !destroyed_) {
         FormDestroy();
     }
@@ -123,18 +124,18 @@ TfrmMain::~TfrmMain() {
     }
 }
 
-std::string TfrmMain::ProgramFolder() const {
+std::string MainForm::ProgramFolder() const {
     return FolderPart(options_.exePath);
 }
 
-void TfrmMain::ConfigureAppender(TXovExeAppender& appender) const {
+void MainForm::ConfigureAppender(TXovExeAppender& appender) const {
     if (!options_.packagePath.empty()) {
         appender.SetUseCurrentExeOnExtract(false);
         appender.SetExeFile(options_.packagePath);
     }
 }
 
-void TfrmMain::Load() {
+void MainForm::Load() {
     try {
         CreateHandle(CreateParams());
     } catch (const CreationAborted&) {
@@ -154,7 +155,7 @@ void TfrmMain::Load() {
     }
 }
 
-void TfrmMain::FirstRead() {
+void MainForm::FirstRead() {
     if (!Package.settingsStream) {
         Package.settingsStream = std::make_unique<MemoryStream>();
         Package.movieStream = std::make_unique<MemoryStream>();
@@ -186,7 +187,7 @@ void TfrmMain::FirstRead() {
     Record = SettingsRecord::FromBytes(std::span<const uint8_t>(bytes.data(), kSettingsRecordSize));
 }
 
-forms::WindowParams TfrmMain::CreateParams() {
+forms::WindowParams MainForm::CreateParams() {
     forms::WindowParams params = DefaultParams(kMainWindowClass);
     params.background = static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
     params.style = kBorderlessFormStyle;
@@ -198,7 +199,7 @@ forms::WindowParams TfrmMain::CreateParams() {
     return params;
 }
 
-void TfrmMain::ProbeRead() {
+void MainForm::ProbeRead() {
     ::SetCurrentDirectoryA(ProgramFolder().c_str());
     TXovExeAppender appender(Win32FileSystem::Instance());
     ConfigureAppender(appender);
@@ -210,7 +211,7 @@ void TfrmMain::ProbeRead() {
     appender.Extract(kPlayerSessionName);
 }
 
-std::string TfrmMain::InstallerRead() {
+std::string MainForm::InstallerRead() {
     Package.playerInstallerPath.clear();
     TXovExeAppender appender(Win32FileSystem::Instance());
     ConfigureAppender(appender);
@@ -225,14 +226,14 @@ std::string TfrmMain::InstallerRead() {
     return Package.playerInstallerPath;
 }
 
-void TfrmMain::XovExeAppProgress(TXovExeAppender&, const std::string&, int percentage, bool&) {
+void MainForm::XovExeAppProgress(TXovExeAppender&, const std::string&, int percentage, bool&) {
     if (progress_) {
         progress_->SetOverallPercent(percentage);
         app_.ProcessMessages();
     }
 }
 
-void TfrmMain::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&, int percentage, bool&) {
+void MainForm::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&, int percentage, bool&) {
     if (progress_) {
         LastItemPercent = ItemBarPercent(sender.CurrentSize(), percentage);
         progress_->SetItemPercent(LastItemPercent);
@@ -240,7 +241,7 @@ void TfrmMain::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&
     }
 }
 
-bool TfrmMain::FilesRead() {
+bool MainForm::FilesRead() {
     TemporaryFolderMutex = CreateFolderMutex(temporaryFolderPath_);
     Package.temporaryFolder = temporaryFolderPath_ + "\\";
     Package.ClearExtractionLists();
@@ -292,11 +293,11 @@ bool TfrmMain::FilesRead() {
     return !progress.Cancelled();
 }
 
-void TfrmMain::MakeTopmost() {
+void MainForm::MakeTopmost() {
     ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void TfrmMain::SetEnvironmentValues() {
+void MainForm::SetEnvironmentValues() {
     const std::string handle = std::to_string(reinterpret_cast<uintptr_t>(Handle()));
     ::SetEnvironmentVariableA("SpindaraLocalDir_Engine", options_.exePath.c_str());
     ::SetEnvironmentVariableA("SpindaraEngine_ID", std::to_string(::GetCurrentProcessId()).c_str());
@@ -309,11 +310,11 @@ void TfrmMain::SetEnvironmentValues() {
     ::SetEnvironmentVariableA("SpindaraLocalDir_InitialDir", WorkingFolder.c_str());
 }
 
-void TfrmMain::Show() {
+void MainForm::Show() {
     parts_.RunShowSequence(*this);
 }
 
-void TfrmMain::FormCreate() {
+void MainForm::FormCreate() {
     // 1-4: lists and counters.
     CloseEnabled = true;
     PaintHistory = {12, 12, 12};
@@ -445,10 +446,10 @@ void TfrmMain::FormCreate() {
         parts_.LoadPlugins(*this);
     }
     parts_.ApplyStartupPreference(*this);
-    if (parts_.Preference("AlwaysOnTop") == 1) {
+    if (parts_.Preference(preference::kAlwaysOnTop) == 1) {
         MakeTopmost();
     }
-    if (parts_.Preference("Mute") == 1) {
+    if (parts_.Preference(preference::kMute) == 1) {
         parts_.MuteWaveVolume(*this);
     }
     parts_.InstallInputHooks(*this);
@@ -492,13 +493,13 @@ void TfrmMain::FormCreate() {
     parts_.CallPluginsBeforeShow(*this);
 }
 
-void TfrmMain::FormDestroy() {
+void MainForm::FormDestroy() {
     if (destroyed_) {
         return;
     }
     destroyed_ = true;
     struct ClearReference {
-        TfrmMain* form;
+        MainForm* form;
         ~ClearReference() {
             if (mainFormInstance == form) {
                 mainFormInstance = nullptr;

@@ -44,10 +44,13 @@ struct StartupOptions {
 using SetLayeredWindowAttributesFunction = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, void*, DWORD);
 
-class TfrmMain : public forms::Form {
+class MainForm : public forms::Form {
 public:
-    TfrmMain(forms::Application& application, FormParts& parts, StartupOptions options);
-    ~TfrmMain() override;
+    MainForm(forms::Application& application, FormParts& parts, StartupOptions options);
+    ~MainForm() override;
+
+    // The main form while it exists (null before and after).
+    static MainForm* Current();
 
     // Makes the window (the window-parameter step reads the package first), then runs FormCreate. An error that
     // ends FormCreate is reported by the application.
@@ -129,8 +132,5 @@ private:
     bool destroyed_ = false;
     std::string temporaryFolderPath_;  // as created, without a trailing backslash
 };
-
-// The main form while it exists (null before and after).
-TfrmMain* MainForm();
 
 }  // namespace player

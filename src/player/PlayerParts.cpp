@@ -12,6 +12,7 @@
 #include "package/XovExeAppender.h"
 #include "player/DownloadPage.h"
 #include "player/MainForm.h"
+#include "player/MainWindowMessages.h"
 #include "player/PlayerSupport.h"
 #include "win/ScopeGuards.h"
 #include "win/TextConvert.h"
@@ -33,7 +34,7 @@ COLORREF SwapRedBlue(uint32_t color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-std::string PackagePath(const TfrmMain& form) {
+std::string PackagePath(const MainForm& form) {
     if (!form.Options().packagePath.empty()) {
         return form.Options().packagePath;
     }
@@ -81,7 +82,7 @@ void PlayerFormParts::ReleaseMovieControl() {
     eventsConnected_ = false;
 }
 
-void PlayerFormParts::ChooseDisplayArea(TfrmMain& form) {
+void PlayerFormParts::ChooseDisplayArea(MainForm& form) {
     Win32MonitorSystem system(form.Handle(), form.App().Title());
     DisplaySettings settings;
     settings.monitorMode = form.Record.Get(fields::MonitorMode);
@@ -101,11 +102,11 @@ void PlayerFormParts::ChooseDisplayArea(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::FreeCloneWindows(TfrmMain&) {
+void PlayerFormParts::FreeCloneWindows(MainForm&) {
     clones_.clear();
 }
 
-bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
+bool PlayerFormParts::TryCreateControl(MainForm& form) {
     movie_.reset();
     eventsConnected_ = false;
     MovieHost::Callbacks callbacks;
@@ -114,7 +115,7 @@ bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
             OnFSCommand(command, arguments);
         }
     };
-    callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, 0x0401, 0, 0); };
+    callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, msg::kFindFrameWindow, 0, 0); };
     movie_ = MovieHost::Create(form.Handle(), std::move(callbacks));
     if (!movie_) {
         return false;
@@ -123,7 +124,7 @@ bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
     return (version >> 16) >= static_cast<uint32_t>(header_.Version & 0xFF);
 }
 
-bool PlayerFormParts::CreateMovieControl(TfrmMain& form) {
+bool PlayerFormParts::CreateMovieControl(MainForm& form) {
     const std::vector<uint8_t>& movie = form.Package.movieStream->Bytes();
     header_ = movie.size() > 8 ? ReadMovieHeader(movie.data() + 8, movie.size() - 8) : MovieHeader{};
     if (!TryCreateControl(form)) {
@@ -132,7 +133,7 @@ bool PlayerFormParts::CreateMovieControl(TfrmMain& form) {
     return movie_ != nullptr;
 }
 
-bool PlayerFormParts::AskYesCancel(TfrmMain& form, const std::string& question) {
+bool PlayerFormParts::AskYesCancel(MainForm& form, const std::string& question) {
     forms::MessageDialogSpec spec;
     spec.text = question;
     spec.caption = "Confirm";
@@ -142,7 +143,7 @@ bool PlayerFormParts::AskYesCancel(TfrmMain& form, const std::string& question) 
     return ShowDialog(spec) == IDYES;
 }
 
-void PlayerFormParts::HandleMissingPlayer(TfrmMain& form) {
+void PlayerFormParts::HandleMissingPlayer(MainForm& form) {
     movie_.reset();
     if (form.Record.Get(fields::OfferPlayerInstall) != 0) {
         OfferInstaller(form);
@@ -158,7 +159,7 @@ void PlayerFormParts::HandleMissingPlayer(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::OfferInstaller(TfrmMain& form) {
+void PlayerFormParts::OfferInstaller(MainForm& form) {
     const std::string question = FormatPrompt(form.Record.Get(fields::InstallPrompt), header_.Version & 0xFF);
     if (!AskYesCancel(form, question)) {
         return;
@@ -187,7 +188,7 @@ void PlayerFormParts::OfferInstaller(TfrmMain& form) {
     TryCreateControl(form);
 }
 
-void PlayerFormParts::OfferDownload(TfrmMain& form) {
+void PlayerFormParts::OfferDownload(MainForm& form) {
     const std::string question = FormatPrompt(form.Record.Get(fields::DownloadPrompt), header_.Version & 0xFF);
     if (!AskYesCancel(form, question)) {
         return;
@@ -218,7 +219,7 @@ void PlayerFormParts::OfferDownload(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
+void PlayerFormParts::SetUpMovieControl(MainForm& form) {
     if (!movie_) {
         return;
     }
@@ -256,19 +257,19 @@ void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::ConnectCommandDispatcher(TfrmMain&) {
+void PlayerFormParts::ConnectCommandDispatcher(MainForm&) {
     if (movie_ && !eventsConnected_) {
         eventsConnected_ = SUCCEEDED(movie_->ConnectEvents());
     }
 }
 
-void PlayerFormParts::SetMovieVariable(TfrmMain&, const std::string& name, const std::string& value) {
+void PlayerFormParts::SetMovieVariable(MainForm&, const std::string& name, const std::string& value) {
     if (movie_) {
         movie_->SetVariable(win::AnsiToWide(name), win::AnsiToWide(value));
     }
 }
 
-void PlayerFormParts::LoadMovie(TfrmMain& form) {
+void PlayerFormParts::LoadMovie(MainForm& form) {
     if (!movie_) {
         return;
     }
@@ -313,7 +314,7 @@ void PlayerFormParts::LoadMovie(TfrmMain& form) {
     probeBitmap_.Reset();
 }
 
-void PlayerFormParts::SetMovieQuality(TfrmMain&, int32_t quality) {
+void PlayerFormParts::SetMovieQuality(MainForm&, int32_t quality) {
     if (!movie_) {
         return;
     }
@@ -332,13 +333,13 @@ void PlayerFormParts::SetMovieQuality(TfrmMain&, int32_t quality) {
     }
 }
 
-void PlayerFormParts::SetMovieLoop(TfrmMain&, bool loop) {
+void PlayerFormParts::SetMovieLoop(MainForm&, bool loop) {
     if (movie_) {
         movie_->PutBool(dispid::kLoop, loop);
     }
 }
 
-void PlayerFormParts::PlayMovie(TfrmMain&) {
+void PlayerFormParts::PlayMovie(MainForm&) {
     if (movie_) {
         movie_->Play();
     }

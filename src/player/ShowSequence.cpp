@@ -1,21 +1,21 @@
-// The main window's show and close handlers, and the window placement kept in the registry.
+// The main window's show and close handlers: the order in which the window gets its size, place and skin before it
+// is shown.
 #include <windows.h>
 
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
+#include "player/MainWindow.h"
+#include "player/MainWindowMessages.h"
 #include "player/PlayerParts.h"
+#include "player/Preferences.h"
 #include "player/ShowGeometry.h"
-#include "player/WindowProcedure.h"
-#include "win/UniqueHandle.h"
 
 namespace player {
 
 namespace fields = package::fields;
 
 namespace {
-
-constexpr char kPlacementKeyBase[] = "Software\\Orvanta\\S2\\";
 
 int Width(const RECT& r) {
     return r.right - r.left;
@@ -24,97 +24,7 @@ int Height(const RECT& r) {
     return r.bottom - r.top;
 }
 
-void WriteDword(HKEY key, const char* name, int32_t value) {
-    const DWORD data = static_cast<DWORD>(value);
-    ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
-}
-
-bool ReadDword(HKEY key, const char* name, int32_t& value) {
-    DWORD data = 0;
-    DWORD size = sizeof data;
-    DWORD type = 0;
-    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof data) {
-        return false;
-    }
-    value = static_cast<int32_t>(data);
-    return true;
-}
-
 }  // namespace
-
-std::string MainWindow::PlacementKeyPath() const {
-    return kPlacementKeyBase + FileNamePart(form_.Options().exePath);
-}
-
-bool MainWindow::CurrentlyMaximized() const {
-    return ::IsZoomed(form_.Handle()) != FALSE;
-}
-
-void MainWindow::SavePlacement() {
-    HKEY raw = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, PlacementKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw,
-                          nullptr) != ERROR_SUCCESS) {
-        return;
-    }
-    win::UniqueRegKey key(raw);
-    const bool maximized = CurrentlyMaximized();
-    WriteDword(key.Get(), "FormMaximized", maximized ? 1 : 0);
-    if (maximized) {
-        return;
-    }
-    const RECT bounds = form_.BoundsRect();
-    WriteDword(key.Get(), "FormLeft", bounds.left);
-    WriteDword(key.Get(), "FormTop", bounds.top);
-    WriteDword(key.Get(), "FormWidth", Width(bounds));
-    WriteDword(key.Get(), "FormHeight", Height(bounds));
-    WriteDword(key.Get(), "FormEdge", DockEdgeProposal != 4 ? DockEdgeProposal : DockEdge);
-    WriteDword(key.Get(), "Float_FormLeft", FloatingRect.left);
-    WriteDword(key.Get(), "Float_FormTop", FloatingRect.top);
-    WriteDword(key.Get(), "Float_FormRight", FloatingRect.right);
-    WriteDword(key.Get(), "Float_FormBottom", FloatingRect.bottom);
-}
-
-bool MainWindow::LoadPlacement() {
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, PlacementKeyPath().c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) {
-        return false;
-    }
-    win::UniqueRegKey key(raw);
-    int32_t maximized = 0;
-    if (ReadDword(key.Get(), "FormMaximized", maximized)) {
-        StartMaximized = maximized == 1;
-    }
-    int32_t left = 0, top = 0, width = 0, height = 0, edge = 4;
-    const bool complete = ReadDword(key.Get(), "FormLeft", left) && ReadDword(key.Get(), "FormTop", top) &&
-                          ReadDword(key.Get(), "FormWidth", width) && ReadDword(key.Get(), "FormHeight", height);
-    if (!ReadDword(key.Get(), "FormEdge", edge)) {
-        edge = 4;
-    }
-    if (!complete) {
-        return false;
-    }
-    form_.SetBounds(left, top, width, height);
-    int32_t value = 0;
-    if (ReadDword(key.Get(), "Float_FormLeft", value)) {
-        FloatingRect.left = value;
-    }
-    if (ReadDword(key.Get(), "Float_FormTop", value)) {
-        FloatingRect.top = value;
-    }
-    if (ReadDword(key.Get(), "Float_FormRight", value)) {
-        FloatingRect.right = value;
-    }
-    if (ReadDword(key.Get(), "Float_FormBottom", value)) {
-        FloatingRect.bottom = value;
-    }
-    const package::SettingsRecord& r = form_.Record;
-    if (edge == 5 || (edge == 1 && r.Get(fields::DockTop)) || (edge == 0 && r.Get(fields::DockLeft)) ||
-        (edge == 3 && r.Get(fields::DockBottom)) || (edge == 2 && r.Get(fields::DockRight))) {
-        hooks_.DockTo(form_, edge);
-    }
-    return true;
-}
 
 void MainWindow::SetUpBorderScheme() {
     SchemeLoaded = false;
@@ -131,14 +41,6 @@ void MainWindow::SetUpBorderScheme() {
     }
     if (SchemeLoaded && form_.Package.frameSchemeExtension == ".bsc") {
         hooks_.LoadButtonPictures(form_);
-    }
-}
-
-void MainWindow::LayoutMovie() {
-    RECT inner = InnerRect();
-    movieRect_ = inner;
-    if (PlayerFormParts* parts = &parts_; parts->Movie() && parts->Movie()->IsWindowless()) {
-        parts->Movie()->SetBounds(movieRect_);
     }
 }
 
@@ -178,10 +80,10 @@ void MainWindow::FormShow() {
     }
     // 7-9
     hooks_.RestartBackgroundAudio(form_);
-    if (parts_.Preference("SystemTray_Icon") == 1) {
+    if (parts_.Preference(preference::kSystemTrayIcon) == 1) {
         hooks_.MoveToTray(form_);
     }
-    hooks_.UpdateDesktopShortcut(form_, parts_.Preference("Desktop_Icon") == 1);
+    hooks_.UpdateDesktopShortcut(form_, parts_.Preference(preference::kDesktopIcon) == 1);
     // 10-11
     const MovieHeader& header = parts_.Header();
     MovieWidth = (header.StageXMax - header.StageXMin) / 20;
@@ -256,7 +158,7 @@ void MainWindow::FormShow() {
     }
     // 19
     RECT area{};
-    if (parts_.Preference("AlwaysOnTop") == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
+    if (parts_.Preference(preference::kAlwaysOnTop) == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
         area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     } else if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
         area = form_.WorkRect;
@@ -306,13 +208,13 @@ void MainWindow::FormShow() {
         ::SetActiveWindow(hwnd);
         ::SetFocus(hwnd);
     }
-    DragTimerId = ::SetTimer(hwnd, 1231, 40, nullptr);
+    DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
     // 25: the form's colour is the key colour, resolved to a plain colour.
     edge_->FormColor = form_.KeyColor & 0xFFFFFF;
     // 26-27
     if (FullScreenPending && !form_.App().IsMinimized()) {
         FullScreenPending = false;
-        ::PostMessageA(hwnd, 0x0478, 1, 0);
+        ::PostMessageA(hwnd, msg::kFullScreen, 1, 0);
     }
     if (record.Get(fields::BlockedIdCount) > 0) {
         hooks_.ResetMenuFilter(form_);
