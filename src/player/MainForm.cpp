@@ -192,8 +192,8 @@ forms::WindowParams MainForm::CreateParams() {
     params.background = static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
     params.style = kBorderlessFormStyle;
     FirstRead();
+    surface_ = ChooseWindowSurface(Record, LayeredWindowsInUse);
     const WindowStyleChoice choice = ChooseWindowStyles(Record, LayeredWindowsInUse, params.style, params.exStyle);
-    LayeredWindowsInUse = choice.layeredWindowsInUse;
     params.style = choice.style;
     params.exStyle = choice.exStyle;
     return params;
@@ -392,8 +392,7 @@ void MainForm::FormCreate() {
         MovieFrameRate = MovieFrameRateOf(header);
     }
     // 19
-    const bool opaque = Record.Get(fields::Opaque) != 0;
-    if (LayeredWindowsInUse && !opaque) {
+    if (surface_ == WindowSurface::Layered) {
         HMODULE user32 = ::GetModuleHandleA("USER32.DLL");
         SetLayeredWindowAttributesProc = reinterpret_cast<SetLayeredWindowAttributesFunction>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "SetLayeredWindowAttributes")));
@@ -469,11 +468,12 @@ void MainForm::FormCreate() {
             }
             parts_.LoadMovie(*this);
         }
-        const int32_t quality = QualityFor(Record, LayeredWindowsInUse);
+        const int32_t quality = QualityFor(Record, surface_ == WindowSurface::Layered);
         if (quality >= 1 && quality <= 3) {
             parts_.SetMovieQuality(*this, quality);
         }
-        if (!opaque && !LayeredWindowsInUse) {
+        // A region window stays hidden behind an empty region until its shape is painted.
+        if (surface_ == WindowSurface::Region) {
             ::SetWindowRgn(Handle(), ::CreateRectRgn(0, 0, 0, 0), TRUE);
         }
         if (Record.Get(fields::LoopMovie)) {

@@ -15,6 +15,7 @@
 #include "package/SettingsRecord.h"
 #include "package/XovExeAppender.h"
 #include "player/FormParts.h"
+#include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
 
 namespace forms {
@@ -24,7 +25,7 @@ class TfrmProgress;
 namespace player {
 
 // Process-wide values decided once before any form exists.
-extern bool LayeredWindowsInUse;
+extern bool LayeredWindowsInUse;  // the system offers layered windows; the form's own choice is its Surface()
 extern bool IsWindows95;
 extern bool IsWindowsNT4;
 extern UINT RunnerServerMessage;  // "OrvantaSRunnerSvrMessage"
@@ -76,6 +77,8 @@ public:
     FormParts& Parts() const { return parts_; }
     const StartupOptions& Options() const { return options_; }
     std::string ProgramFolder() const;
+    // How the window shows the movie: decided once from the record and the system when the window is made.
+    WindowSurface Surface() const { return surface_; }
 
     // The settings record and what the reads of the package produced.
     package::SettingsRecord Record;
@@ -128,6 +131,7 @@ private:
     FormParts& parts_;
     StartupOptions options_;
     forms::TfrmProgress* progress_ = nullptr;
+    WindowSurface surface_ = WindowSurface::Opaque;
     bool created_ = false;
     bool destroyed_ = false;
     std::string temporaryFolderPath_;  // as created, without a trailing backslash

@@ -66,7 +66,7 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Opaque() const {
-    return form_.Record.Get(fields::Opaque) != 0;
+    return form_.Surface() == WindowSurface::Opaque;
 }
 
 RECT MainWindow::InnerRect() const {

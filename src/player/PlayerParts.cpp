@@ -229,8 +229,8 @@ void PlayerFormParts::SetUpMovieControl(MainForm& form) {
     movie_->ActivateWindowed(client);
     InstallMainWindow(form);
 
-    const bool opaque = form.Record.Get(fields::Opaque) != 0;
-    const uint32_t movieColor = LayeredWindowsInUse && !opaque ? 0 : header_.BackColor;
+    const bool opaque = form.Surface() == WindowSurface::Opaque;
+    const uint32_t movieColor = form.Surface() == WindowSurface::Layered ? 0 : header_.BackColor;
     form.BackColor = SwapRedBlue(movieColor) & 0xFFFFFF;
     const int32_t recordColor = form.Record.Get(fields::BackgroundColor);
     if (recordColor != package::kMovieBackgroundColor) {
@@ -302,7 +302,7 @@ void PlayerFormParts::LoadMovie(MainForm& form) {
     form.KeyColor = SwapRedBlue(form.BackColor);
     movie_->ActivateWindowless(client);
     movie_->PutBool(dispid::kMenu, true);
-    const bool opaque = form.Record.Get(fields::Opaque) != 0;
+    const bool opaque = form.Surface() == WindowSurface::Opaque;
     movie_->PutString(dispid::kWMode, opaque ? L"Opaque" : L"Transparent");
     if (!opaque) {
         movie_->PutInt(dispid::kBackgroundColor, static_cast<int32_t>(form.BackColor));

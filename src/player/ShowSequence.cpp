@@ -194,9 +194,9 @@ void MainWindow::FormShow() {
     // 23-24
     ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
-    if (record.Get(fields::Opaque) == 0) {
+    if (IsTransparent(form_.Surface())) {
         // The transparent painters are not part of the player yet: the window shows the opaque painting whole.
-        if (LayeredWindowsInUse && form_.SetLayeredWindowAttributesProc) {
+        if (form_.Surface() == WindowSurface::Layered && form_.SetLayeredWindowAttributesProc) {
             form_.SetLayeredWindowAttributesProc(hwnd, 0, 255, 2 /* LWA_ALPHA */);
         } else {
             ::SetWindowRgn(hwnd, nullptr, FALSE);
