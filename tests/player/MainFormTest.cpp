@@ -211,18 +211,19 @@ TEST_F(MainForm, FullStartPutsEveryItemInPlaceAndTheEndRemovesIt) {
     EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrA(form.Handle(), GCLP_HBRBACKGROUND)),
               GetStockObject(NULL_BRUSH));
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
-    const std::vector<std::string> expected = {"CreateMovieControl",
-                                               "LoadPlugins",
-                                               "Variable SpindaraPlaycorePresent=1",
-                                               "Variable Param1=first",
-                                               "Variable Param2=second arg",
-                                               "Variable ParamCount=2",
-                                               "LoadMovie",
-                                               player::LayeredWindowsInUse ? "Quality 3" : "Quality 2",
-                                               "Loop",
-                                               "Play",
-                                               "Companion tool.exe /x",
-                                               "BeforeShow"};
+    const std::vector<std::string> expected = {
+        "CreateMovieControl",
+        "LoadPlugins",
+        "Variable SpindaraPlaycorePresent=1",
+        "Variable Param1=first",
+        "Variable Param2=second arg",
+        "Variable ParamCount=2",
+        "LoadMovie",
+        form.Surface() == player::WindowSurface::Layered ? "Quality 3" : "Quality 2",
+        "Loop",
+        "Play",
+        "Companion tool.exe /x",
+        "BeforeShow"};
     EXPECT_EQ(parts.log, expected);
 
     // The end: everything extracted is removed, deepest folders first, and the folder and its mutex are gone.
@@ -279,11 +280,11 @@ TEST_F(MainForm, WindowStylesFollowTheRecordAndARegionHidesTheUnlayeredWindow) {
         EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
         EXPECT_EQ(form.Record.Get(fields::KeepAspectRatio), 0) << "docking clears the aspect ratio";
         EXPECT_EQ((exStyle & WS_EX_LAYERED) != 0, systemLayered && layered);
-        EXPECT_EQ(player::LayeredWindowsInUse, systemLayered && layered);
+        EXPECT_EQ(form.Surface() == player::WindowSurface::Layered, systemLayered && layered);
         HRGN region = CreateRectRgn(0, 0, 1, 1);
         const int kind = GetWindowRgn(form.Handle(), region);
         DeleteObject(region);
-        if (player::LayeredWindowsInUse) {
+        if (form.Surface() == player::WindowSurface::Layered) {
             EXPECT_EQ(kind, ERROR) << "no region on a layered window";
         } else {
             EXPECT_EQ(kind, NULLREGION) << "invisible until the shape is set";
