@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "win/ScopeGuards.h"
+
 namespace forms {
 
 namespace {
@@ -44,23 +46,21 @@ void TfrmProgress::CreateForm(const std::string& caption) {
     ::SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     ::SetWindowPos(panel_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    HDC dc = ::GetDC(Handle());
-    HGDIOBJ old = ::SelectObject(dc, font_);
     TEXTMETRICA tm{};
-    ::GetTextMetricsA(dc, &tm);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Handle(), dc);
+    {
+        win::WindowDc dc(Handle());
+        win::SelectObjectGuard select(dc.Get(), font_);
+        ::GetTextMetricsA(dc.Get(), &tm);
+    }
     labelHeight_ = tm.tmHeight;
     Layout();
 }
 
 int TfrmProgress::TextWidth(const std::string& text) const {
-    HDC dc = ::GetDC(Handle());
-    HGDIOBJ old = ::SelectObject(dc, font_);
+    win::WindowDc dc(Handle());
+    win::SelectObjectGuard select(dc.Get(), font_);
     SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Handle(), dc);
+    ::GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 

@@ -8,10 +8,11 @@
 #include "forms/IdentityForm.h"
 #include "forms/ProgressForm.h"
 #include "package/TemporaryFolder.h"
-#include "package/Win32PackageFiles.h"
 #include "player/MainFormLogic.h"
 #include "player/MovieHeader.h"
+#include "player/PackageReader.h"
 #include "player/Preferences.h"
+#include "win/ScopeGuards.h"
 
 namespace player {
 
@@ -73,9 +74,11 @@ void InitializeSystemValues() {
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     ::GetVersionExA(&version);
-    HDC screen = ::GetDC(nullptr);
-    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
-    ::ReleaseDC(nullptr, screen);
+    int bits = 0;
+    {
+        win::WindowDc screen(nullptr);
+        bits = ::GetDeviceCaps(screen.Get(), BITSPIXEL) * ::GetDeviceCaps(screen.Get(), PLANES);
+    }
     LayeredWindowsInUse = LayeredWindowsSupported(version.dwMajorVersion, bits);
     IsWindows95 = version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && version.dwMajorVersion == 4 &&
                   version.dwMinorVersion <= 9;
@@ -128,13 +131,6 @@ std::string MainForm::ProgramFolder() const {
     return FolderPart(options_.exePath);
 }
 
-void MainForm::ConfigureAppender(TXovExeAppender& appender) const {
-    if (!options_.packagePath.empty()) {
-        appender.SetUseCurrentExeOnExtract(false);
-        appender.SetExeFile(options_.packagePath);
-    }
-}
-
 void MainForm::Load() {
     try {
         CreateHandle(CreateParams());
@@ -163,16 +159,11 @@ void MainForm::FirstRead() {
         Package.movieStream->Write(reserved, sizeof reserved);
     }
     try {
-        TXovExeAppender appender(Win32FileSystem::Instance());
-        ConfigureAppender(appender);
-        ItemRouter router(PackageRead::First, Package, {});
-        appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                           bool& ignore) {
-            const RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
-            ignore = routed.ignore;
-            sender.SetTargetStream(routed.target);
-        };
-        appender.Extract(kPlayerSessionName);
+        PackageReadRequest request;
+        request.kind = PackageRead::First;
+        request.packagePath = options_.packagePath;
+        request.routeToStreams = true;
+        ReadPackage(Package, request);
     } catch (...) {
         StartupFailed = true;
         app_.Terminate(kQuitPackageUnreadable);
@@ -201,28 +192,19 @@ forms::WindowParams MainForm::CreateParams() {
 
 void MainForm::ProbeRead() {
     ::SetCurrentDirectoryA(ProgramFolder().c_str());
-    TXovExeAppender appender(Win32FileSystem::Instance());
-    ConfigureAppender(appender);
-    ItemRouter router(PackageRead::Probe, Package, {});
-    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                       bool& ignore) {
-        ignore = router.Route(sender.CurrentTag(), fileName, directory).ignore;
-    };
-    appender.Extract(kPlayerSessionName);
+    PackageReadRequest request;
+    request.kind = PackageRead::Probe;
+    request.packagePath = options_.packagePath;
+    ReadPackage(Package, request);
 }
 
 std::string MainForm::InstallerRead() {
     Package.playerInstallerPath.clear();
-    TXovExeAppender appender(Win32FileSystem::Instance());
-    ConfigureAppender(appender);
-    ItemRouter::Options routing;
-    routing.systemTempPath = SystemTempPath();
-    ItemRouter router(PackageRead::Installer, Package, routing);
-    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                       bool& ignore) {
-        ignore = router.Route(sender.CurrentTag(), fileName, directory).ignore;
-    };
-    appender.Extract(kPlayerSessionName);
+    PackageReadRequest request;
+    request.kind = PackageRead::Installer;
+    request.packagePath = options_.packagePath;
+    request.routing.systemTempPath = SystemTempPath();
+    ReadPackage(Package, request);
     return Package.playerInstallerPath;
 }
 
@@ -262,34 +244,30 @@ bool MainForm::FilesRead() {
         }
     }
 
-    TXovExeAppender appender(Win32FileSystem::Instance());
-    ConfigureAppender(appender);
-    appender.SetExtractPath(Package.temporaryFolder);
-    ItemRouter::Options routing;
-    routing.extractPath = Package.temporaryFolder;
-    routing.systemTempPath = SystemTempPath();
-    routing.hookLibraryWanted = Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
-    routing.createFolder = CreateFolderWithParents;
-    ItemRouter router(PackageRead::Files, Package, routing);
-    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                       bool& ignore) {
-        const RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
-        ignore = routed.ignore;
-        sender.SetTargetStream(routed.target);
-    };
+    PackageReadRequest request;
+    request.kind = PackageRead::Files;
+    request.packagePath = options_.packagePath;
+    request.routeToStreams = true;
+    request.extractPath = Package.temporaryFolder;
+    request.routing.extractPath = Package.temporaryFolder;
+    request.routing.systemTempPath = SystemTempPath();
+    request.routing.hookLibraryWanted =
+        Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
+    request.routing.createFolder = CreateFolderWithParents;
     if (showProgress) {
         progress_ = &progress;
-        appender.OnProgress = [this](TXovExeAppender& sender, const std::string& name, int percentage, bool& abort) {
-            XovExeAppProgress(sender, name, percentage, abort);
+        request.prepare = [this](TXovExeAppender& appender) {
+            appender.OnProgress = [this](TXovExeAppender& sender, const std::string& name, int percentage,
+                                         bool& abort) { XovExeAppProgress(sender, name, percentage, abort); };
+            appender.OnProgressFile = [this](TXovExeAppender& sender, const std::string& name, int percentage,
+                                             bool& abort) { XovExeAppProgressFile(sender, name, percentage, abort); };
         };
-        appender.OnProgressFile = [this](TXovExeAppender& sender, const std::string& name, int percentage,
-                                         bool& abort) { XovExeAppProgressFile(sender, name, percentage, abort); };
     }
     struct ProgressReset {
         forms::TfrmProgress*& progress;
         ~ProgressReset() { progress = nullptr; }
     } reset{progress_};
-    appender.Extract(kPlayerSessionName);
+    ReadPackage(Package, request);
     return !progress.Cancelled();
 }
 
@@ -315,7 +293,7 @@ void MainForm::Show() {
 }
 
 void MainForm::FormCreate() {
-    // 1-4: lists and counters.
+    // Lists and counters start empty: a form made again after a failed start keeps nothing of the first one.
     CloseEnabled = true;
     PaintHistory = {12, 12, 12};
     PaintCount = 0;
@@ -325,14 +303,14 @@ void MainForm::FormCreate() {
     Package.audioFilePath.clear();
     Package.cursorFilePath.clear();
     Package.ClearExtractionLists();
-    // 5: the handle exists already (made by Load).
-    // 6-7
+    // The window exists already: Load made it, reading the settings record on the way.
+    // A window that docks to an edge cannot keep the movie's aspect ratio.
     StartupAborted = false;
     InstanceMutex.Reset();
     if (AnyDockingEdge(Record)) {
         Record.Set(fields::KeepAspectRatio, 0);
     }
-    // 8: single instance.
+    // Single instance: a second start hands over to the running one before any window of its own shows.
     const std::string applicationId = Record.Get(fields::ApplicationId);
     if (Record.Get(fields::SingleInstance) == 1) {
         win::UniqueMutex running(::OpenMutexA(SYNCHRONIZE, FALSE, applicationId.c_str()));
@@ -355,13 +333,13 @@ void MainForm::FormCreate() {
             return;
         }
     }
-    // 9-12
+    // The display area comes before anything that is sized or placed; the instance mutex marks this start.
     parts_.ChooseDisplayArea(*this);
     ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     CommandMode = !options_.arguments.empty() && options_.arguments[0].size() == 2 && options_.arguments[0][0] == '/' &&
                   (options_.arguments[0][1] == 'c' || options_.arguments[0][1] == 'C');
     InstanceMutex.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
-    // 13-15: password and joysticks.
+    // The password is asked before the movie control exists, so a refused start leaves nothing to take down.
     StartupFailed = false;
     if (!StartupAborted && !parts_.RunPasswordPrompt(*this)) {
         StartupAborted = true;
@@ -372,7 +350,7 @@ void MainForm::FormCreate() {
         StartupFailed = true;
         return;
     }
-    // 16-17
+    // Cursor, caption and the desktop's bounds.
     ::ShowCursor(Record.Get(fields::HideCursor) == 1 ? FALSE : TRUE);
     const std::string title = Record.Get(fields::Title);
     SetCaption(title);
@@ -384,14 +362,14 @@ void MainForm::FormCreate() {
     if (Record.Get(fields::MovementMode) == 3) {
         CurrentBouncingSpeed = Record.Get(fields::BouncingSpeed);
     }
-    // 18: the movie's frame rate from its header.
+    // The movie's frame rate from its header.
     MovieFrameRate = 12.0f;
     const std::vector<uint8_t>& movie = Package.movieStream->Bytes();
     if (movie.size() > 8) {
         const MovieHeader header = ReadMovieHeader(movie.data() + 8, movie.size() - 8);
         MovieFrameRate = MovieFrameRateOf(header);
     }
-    // 19
+    // The layered window calls, looked up only where the window is layered.
     if (surface_ == WindowSurface::Layered) {
         HMODULE user32 = ::GetModuleHandleA("USER32.DLL");
         SetLayeredWindowAttributesProc = reinterpret_cast<SetLayeredWindowAttributesFunction>(
@@ -399,7 +377,7 @@ void MainForm::FormCreate() {
         UpdateLayeredWindowProc = reinterpret_cast<UpdateLayeredWindowFunction>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "UpdateLayeredWindow")));
     }
-    // 20-22: the movie control and its patches.
+    // The movie control; without it the program ends. Its import patches go in before it loads any file.
     if (!parts_.CreateMovieControl(*this)) {
         StartupFailed = true;
         app_.Terminate(kQuitNoMovieControl);
@@ -410,7 +388,7 @@ void MainForm::FormCreate() {
     if (Record.Get(fields::StayOnTop)) {
         MakeTopmost();
     }
-    // 23-24: working and temporary folders.
+    // Working and temporary folders: the files are read into the temporary folder below.
     bool stay = false;
     switch (Record.Get(fields::WorkingFolderMode)) {
         case 0:
@@ -431,13 +409,13 @@ void MainForm::FormCreate() {
         ::SetCurrentDirectoryA(temporaryFolderPath_.c_str());
     }
     WorkingFolder = stay ? CurrentDirectory() : temporaryFolderPath_;
-    // 25-26
+    // The control is set up on the window (window mode, colours) before the files are read.
     parts_.SetUpMovieControl(*this);
-    // 27: the files read; a closed progress window ends the sequence after it.
+    // The files read; a closed progress window ends the sequence after it.
     if (!FilesRead()) {
         return;
     }
-    // 28-31
+    // Preferences, plug-ins and input hooks need the extracted files.
     parts_.PrepareSatelliteTools(*this);
     parts_.LoadPreferences(*this);
     if (!CommandMode) {
@@ -452,7 +430,7 @@ void MainForm::FormCreate() {
         parts_.MuteWaveVolume(*this);
     }
     parts_.InstallInputHooks(*this);
-    // 32: starting the movie.
+    // Starting the movie: the variables are set before it loads so that its first frame sees them.
     if (!StartupAborted) {
         if (CommandMode) {
             ::SetWindowPos(Handle(), nullptr, -32000, -32000, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -486,7 +464,7 @@ void MainForm::FormCreate() {
             parts_.RunCompanion(*this, *command);
         }
     }
-    // 33-35
+    // Environment values for companion programs, docking, and the plug-ins' last word before the window shows.
     SetEnvironmentValues();
     parts_.SetUpDocking(*this);
     CreationComplete = true;

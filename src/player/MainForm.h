@@ -123,7 +123,6 @@ private:
     void ProbeRead();
     // False when the user closed the progress window.
     bool FilesRead();
-    void ConfigureAppender(package::TXovExeAppender& appender) const;
     void SetEnvironmentValues();
     void MakeTopmost();
 

@@ -5,14 +5,12 @@
 
 #include <cstring>
 
-#include "package/ItemRouting.h"
 #include "package/SettingsRecord.h"
 #include "package/TemporaryFolder.h"
-#include "package/Win32PackageFiles.h"
-#include "package/XovExeAppender.h"
 #include "player/DownloadPage.h"
 #include "player/MainForm.h"
 #include "player/MainWindowMessages.h"
+#include "player/PackageReader.h"
 #include "player/PlayerSupport.h"
 #include "win/ScopeGuards.h"
 #include "win/TextConvert.h"
@@ -165,21 +163,13 @@ void PlayerFormParts::OfferInstaller(MainForm& form) {
         return;
     }
     try {
-        package::TXovExeAppender appender(package::Win32FileSystem::Instance());
-        const std::string packagePath = PackagePath(form);
-        appender.SetUseCurrentExeOnExtract(false);
-        appender.SetExeFile(packagePath);
-        package::ItemRouter::Options routing;
-        routing.systemTempPath = package::SystemTempPath();
-        package::ItemRouter router(package::PackageRead::Installer, form.Package, routing);
-        appender.OnExtractFile = [&router](package::TXovExeAppender& sender, std::string& fileName,
-                                           std::string& directory, bool& ignore) {
-            const package::RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
-            ignore = routed.ignore;
-            sender.SetTargetStream(routed.target);
-        };
-        appender.SetExtractPath(routing.systemTempPath);
-        appender.Extract(package::kPlayerSessionName);
+        PackageReadRequest request;
+        request.kind = package::PackageRead::Installer;
+        request.packagePath = PackagePath(form);
+        request.routing.systemTempPath = package::SystemTempPath();
+        request.routeToStreams = true;
+        request.extractPath = request.routing.systemTempPath;
+        ReadPackage(form.Package, request);
     } catch (const std::exception&) {
         // An unreadable package leaves no installer to run; the run below then fails and the retry decides.
     }
@@ -278,14 +268,13 @@ void PlayerFormParts::LoadMovie(MainForm& form) {
     const uint32_t swfLength = static_cast<uint32_t>(movie.size() - 8);
     const uint32_t loadHeader[2] = {0x55665566, swfLength};
     std::memcpy(movie.data(), loadHeader, sizeof loadHeader);
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, movie.size());
+    win::UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, movie.size()));
     if (block) {
-        if (void* target = ::GlobalLock(block)) {
+        if (void* target = ::GlobalLock(block.Get())) {
             std::memcpy(target, movie.data(), movie.size());
-            ::GlobalUnlock(block);
-            movie_->LoadFromGlobal(block);
+            ::GlobalUnlock(block.Get());
+            movie_->LoadFromGlobal(block.Get());
         }
-        ::GlobalFree(block);
     }
     std::vector<uint8_t>().swap(movie);  // the movie's bytes are the control's now
 

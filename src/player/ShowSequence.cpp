@@ -50,7 +50,7 @@ void MainWindow::FormShow() {
     }
     const package::SettingsRecord& record = form_.Record;
     HWND hwnd = form_.Handle();
-    // 1-3
+    // Taskbar button, preferences and the package's cursor.
     if (record.Get(fields::HideTaskbarButton) == 1 && form_.App().HandleAllocated()) {
         ::ShowWindow(form_.App().Handle(), SW_HIDE);
     }
@@ -63,7 +63,7 @@ void MainWindow::FormShow() {
         }
         ::DeleteFileA(cursorPath.c_str());
     }
-    // 4-5: the in-memory files.
+    // The in-memory files go to the movie before it asks for them.
     for (auto& file : form_.Package.inMemoryFiles) {
         if (file.stream) {
             hooks_.SetVirtualFile(file.name, file.stream->Bytes());
@@ -73,23 +73,23 @@ void MainWindow::FormShow() {
     form_.Package.inMemoryFiles.clear();
     const std::string engineVars = "EnginePresent=1";
     hooks_.SetVirtualFile("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
-    // 6
+    // In command mode the window never shows: only the preferences open.
     if (form_.CommandMode) {
         hooks_.OpenPreferencesLater(form_);
         return;
     }
-    // 7-9
+    // Background audio, tray and desktop shortcut.
     hooks_.RestartBackgroundAudio(form_);
     if (parts_.Preference(preference::kSystemTrayIcon) == 1) {
         hooks_.MoveToTray(form_);
     }
     hooks_.UpdateDesktopShortcut(form_, parts_.Preference(preference::kDesktopIcon) == 1);
-    // 10-11
+    // The movie's size from its header; the skin stays off until the bounds are known.
     const MovieHeader& header = parts_.Header();
     MovieWidth = (header.StageXMax - header.StageXMin) / 20;
     MovieHeight = (header.StageYMax - header.StageYMin) / 20;
     edge_->SetActive(false);
-    // 12
+    // Full-screen covers the monitor; otherwise the skin's scheme and the custom size decide the bounds.
     const bool fullScreen = record.Get(fields::FullScreen) != 0;
     const bool customSize = record.Get(fields::CustomSize) != 0;
     if (fullScreen) {
@@ -110,12 +110,12 @@ void MainWindow::FormShow() {
             form_.SetBounds(bounds.left, bounds.top, size.width, size.height);
         }
     }
-    // 13
+    // The skin's caption elements need the scheme loaded above.
     if (!fullScreen && record.Get(fields::UseBorderScheme) == 1 && SchemeLoaded) {
         hooks_.SetUpCaptionElements(form_);
         edge_->SetActive(true);
     }
-    // 14: frame sizes.
+    // Frame sizes: what the skin or the system frame adds around the movie.
     RECT bounds = form_.BoundsRect();
     int neededWidth = 0;
     int neededHeight = 0;
@@ -134,7 +134,7 @@ void MainWindow::FormShow() {
     }
     FrameExtraWidth = neededWidth - MovieWidth;
     FrameExtraHeight = neededHeight - MovieHeight;
-    // 15
+    // The window's size: fitted to the movie, or the movie's size plus the frame.
     if (customSize) {
         const WindowSize fitted =
             FitToMovie({Width(bounds), Height(bounds)}, MovieWidth, MovieHeight, FrameExtraWidth, FrameExtraHeight);
@@ -142,7 +142,7 @@ void MainWindow::FormShow() {
     } else {
         form_.SetBounds(bounds.left, bounds.top, neededWidth, neededHeight);
     }
-    // 16-17
+    // The saved placement overrides the record's position.
     FloatingRect = form_.BoundsRect();
     StartMaximized = record.Get(fields::StartMaximized) != 0;
     const bool remember = record.Get(fields::RememberPlacement) != 0;
@@ -150,20 +150,20 @@ void MainWindow::FormShow() {
         bounds = form_.BoundsRect();
         form_.SetBounds(record.Get(fields::WindowLeft), record.Get(fields::WindowTop), Width(bounds), Height(bounds));
     }
-    // 18
+    // Maximized at start: the monitor's rectangle.
     if (StartMaximized) {
         const RECT& m = form_.MonitorRect;
         form_.SetBounds(m.left, m.top, Width(m), Height(m));
         hooks_.UpdateMaximizeImage(form_);
     }
-    // 19
+    // The area the placement is measured in: the whole screen for a window on top, else the work area.
     RECT area{};
     if (parts_.Preference(preference::kAlwaysOnTop) == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
         area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     } else if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
         area = form_.WorkRect;
     }
-    // 20
+    // Placement by the record: docked to an edge, or placed by the horizontal and vertical rules.
     if (!fullScreen && !StartMaximized && !remember) {
         const int32_t vertical = record.Get(fields::VerticalPlacement);
         const int32_t horizontal = record.Get(fields::HorizontalPlacement);
@@ -183,7 +183,7 @@ void MainWindow::FormShow() {
             form_.SetBounds(left, top, Width(bounds), Height(bounds));
         }
     }
-    // 21-22
+    // Docking and joystick once the window has its place.
     if (AnyDockingEdge(record) && !DockingEnabled) {
         DockingEnabled = true;
         hooks_.PrepareDocking(form_);
@@ -191,7 +191,7 @@ void MainWindow::FormShow() {
     if (record.Get(fields::JoystickMode) >= 1) {
         hooks_.SetUpJoystick(form_);
     }
-    // 23-24
+    // The movie takes the inner rectangle, then the window shows.
     ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
     if (IsTransparent(form_.Surface())) {
@@ -209,9 +209,9 @@ void MainWindow::FormShow() {
         ::SetFocus(hwnd);
     }
     DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
-    // 25: the form's colour is the key colour, resolved to a plain colour.
+    // The form's colour is the key colour, resolved to a plain colour.
     edge_->FormColor = form_.KeyColor & 0xFFFFFF;
-    // 26-27
+    // Full-screen is switched on by a posted message, after the window has shown.
     if (FullScreenPending && !form_.App().IsMinimized()) {
         FullScreenPending = false;
         ::PostMessageA(hwnd, msg::kFullScreen, 1, 0);
