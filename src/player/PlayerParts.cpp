@@ -5,13 +5,12 @@
 
 #include <cstring>
 
-#include "package/ItemRouting.h"
 #include "package/SettingsRecord.h"
 #include "package/TemporaryFolder.h"
-#include "package/Win32PackageFiles.h"
-#include "package/XovExeAppender.h"
 #include "player/DownloadPage.h"
 #include "player/MainForm.h"
+#include "player/MainWindowMessages.h"
+#include "player/PackageReader.h"
 #include "player/PlayerSupport.h"
 #include "win/ScopeGuards.h"
 #include "win/TextConvert.h"
@@ -33,7 +32,7 @@ COLORREF SwapRedBlue(uint32_t color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-std::string PackagePath(const TfrmMain& form) {
+std::string PackagePath(const MainForm& form) {
     if (!form.Options().packagePath.empty()) {
         return form.Options().packagePath;
     }
@@ -81,7 +80,7 @@ void PlayerFormParts::ReleaseMovieControl() {
     eventsConnected_ = false;
 }
 
-void PlayerFormParts::ChooseDisplayArea(TfrmMain& form) {
+void PlayerFormParts::ChooseDisplayArea(MainForm& form) {
     Win32MonitorSystem system(form.Handle(), form.App().Title());
     DisplaySettings settings;
     settings.monitorMode = form.Record.Get(fields::MonitorMode);
@@ -101,11 +100,11 @@ void PlayerFormParts::ChooseDisplayArea(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::FreeCloneWindows(TfrmMain&) {
+void PlayerFormParts::FreeCloneWindows(MainForm&) {
     clones_.clear();
 }
 
-bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
+bool PlayerFormParts::TryCreateControl(MainForm& form) {
     movie_.reset();
     eventsConnected_ = false;
     MovieHost::Callbacks callbacks;
@@ -114,7 +113,7 @@ bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
             OnFSCommand(command, arguments);
         }
     };
-    callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, 0x0401, 0, 0); };
+    callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, msg::kFindFrameWindow, 0, 0); };
     movie_ = MovieHost::Create(form.Handle(), std::move(callbacks));
     if (!movie_) {
         return false;
@@ -123,7 +122,7 @@ bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
     return (version >> 16) >= static_cast<uint32_t>(header_.Version & 0xFF);
 }
 
-bool PlayerFormParts::CreateMovieControl(TfrmMain& form) {
+bool PlayerFormParts::CreateMovieControl(MainForm& form) {
     const std::vector<uint8_t>& movie = form.Package.movieStream->Bytes();
     header_ = movie.size() > 8 ? ReadMovieHeader(movie.data() + 8, movie.size() - 8) : MovieHeader{};
     if (!TryCreateControl(form)) {
@@ -132,7 +131,7 @@ bool PlayerFormParts::CreateMovieControl(TfrmMain& form) {
     return movie_ != nullptr;
 }
 
-bool PlayerFormParts::AskYesCancel(TfrmMain& form, const std::string& question) {
+bool PlayerFormParts::AskYesCancel(MainForm& form, const std::string& question) {
     forms::MessageDialogSpec spec;
     spec.text = question;
     spec.caption = "Confirm";
@@ -142,7 +141,7 @@ bool PlayerFormParts::AskYesCancel(TfrmMain& form, const std::string& question) 
     return ShowDialog(spec) == IDYES;
 }
 
-void PlayerFormParts::HandleMissingPlayer(TfrmMain& form) {
+void PlayerFormParts::HandleMissingPlayer(MainForm& form) {
     movie_.reset();
     if (form.Record.Get(fields::OfferPlayerInstall) != 0) {
         OfferInstaller(form);
@@ -158,27 +157,19 @@ void PlayerFormParts::HandleMissingPlayer(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::OfferInstaller(TfrmMain& form) {
+void PlayerFormParts::OfferInstaller(MainForm& form) {
     const std::string question = FormatPrompt(form.Record.Get(fields::InstallPrompt), header_.Version & 0xFF);
     if (!AskYesCancel(form, question)) {
         return;
     }
     try {
-        package::TXovExeAppender appender(package::Win32FileSystem::Instance());
-        const std::string packagePath = PackagePath(form);
-        appender.SetUseCurrentExeOnExtract(false);
-        appender.SetExeFile(packagePath);
-        package::ItemRouter::Options routing;
-        routing.systemTempPath = package::SystemTempPath();
-        package::ItemRouter router(package::PackageRead::Installer, form.Package, routing);
-        appender.OnExtractFile = [&router](package::TXovExeAppender& sender, std::string& fileName,
-                                           std::string& directory, bool& ignore) {
-            const package::RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
-            ignore = routed.ignore;
-            sender.SetTargetStream(routed.target);
-        };
-        appender.SetExtractPath(routing.systemTempPath);
-        appender.Extract(package::kPlayerSessionName);
+        PackageReadRequest request;
+        request.kind = package::PackageRead::Installer;
+        request.packagePath = PackagePath(form);
+        request.routing.systemTempPath = package::SystemTempPath();
+        request.routeToStreams = true;
+        request.extractPath = request.routing.systemTempPath;
+        ReadPackage(form.Package, request);
     } catch (const std::exception&) {
         // An unreadable package leaves no installer to run; the run below then fails and the retry decides.
     }
@@ -187,7 +178,7 @@ void PlayerFormParts::OfferInstaller(TfrmMain& form) {
     TryCreateControl(form);
 }
 
-void PlayerFormParts::OfferDownload(TfrmMain& form) {
+void PlayerFormParts::OfferDownload(MainForm& form) {
     const std::string question = FormatPrompt(form.Record.Get(fields::DownloadPrompt), header_.Version & 0xFF);
     if (!AskYesCancel(form, question)) {
         return;
@@ -218,7 +209,7 @@ void PlayerFormParts::OfferDownload(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
+void PlayerFormParts::SetUpMovieControl(MainForm& form) {
     if (!movie_) {
         return;
     }
@@ -228,8 +219,8 @@ void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
     movie_->ActivateWindowed(client);
     InstallMainWindow(form);
 
-    const bool opaque = form.Record.Get(fields::Opaque) != 0;
-    const uint32_t movieColor = LayeredWindowsInUse && !opaque ? 0 : header_.BackColor;
+    const bool opaque = form.Surface() == WindowSurface::Opaque;
+    const uint32_t movieColor = form.Surface() == WindowSurface::Layered ? 0 : header_.BackColor;
     form.BackColor = SwapRedBlue(movieColor) & 0xFFFFFF;
     const int32_t recordColor = form.Record.Get(fields::BackgroundColor);
     if (recordColor != package::kMovieBackgroundColor) {
@@ -256,19 +247,19 @@ void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::ConnectCommandDispatcher(TfrmMain&) {
+void PlayerFormParts::ConnectCommandDispatcher(MainForm&) {
     if (movie_ && !eventsConnected_) {
         eventsConnected_ = SUCCEEDED(movie_->ConnectEvents());
     }
 }
 
-void PlayerFormParts::SetMovieVariable(TfrmMain&, const std::string& name, const std::string& value) {
+void PlayerFormParts::SetMovieVariable(MainForm&, const std::string& name, const std::string& value) {
     if (movie_) {
         movie_->SetVariable(win::AnsiToWide(name), win::AnsiToWide(value));
     }
 }
 
-void PlayerFormParts::LoadMovie(TfrmMain& form) {
+void PlayerFormParts::LoadMovie(MainForm& form) {
     if (!movie_) {
         return;
     }
@@ -277,14 +268,13 @@ void PlayerFormParts::LoadMovie(TfrmMain& form) {
     const uint32_t swfLength = static_cast<uint32_t>(movie.size() - 8);
     const uint32_t loadHeader[2] = {0x55665566, swfLength};
     std::memcpy(movie.data(), loadHeader, sizeof loadHeader);
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, movie.size());
+    win::UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, movie.size()));
     if (block) {
-        if (void* target = ::GlobalLock(block)) {
+        if (void* target = ::GlobalLock(block.Get())) {
             std::memcpy(target, movie.data(), movie.size());
-            ::GlobalUnlock(block);
-            movie_->LoadFromGlobal(block);
+            ::GlobalUnlock(block.Get());
+            movie_->LoadFromGlobal(block.Get());
         }
-        ::GlobalFree(block);
     }
     std::vector<uint8_t>().swap(movie);  // the movie's bytes are the control's now
 
@@ -301,7 +291,7 @@ void PlayerFormParts::LoadMovie(TfrmMain& form) {
     form.KeyColor = SwapRedBlue(form.BackColor);
     movie_->ActivateWindowless(client);
     movie_->PutBool(dispid::kMenu, true);
-    const bool opaque = form.Record.Get(fields::Opaque) != 0;
+    const bool opaque = form.Surface() == WindowSurface::Opaque;
     movie_->PutString(dispid::kWMode, opaque ? L"Opaque" : L"Transparent");
     if (!opaque) {
         movie_->PutInt(dispid::kBackgroundColor, static_cast<int32_t>(form.BackColor));
@@ -313,7 +303,7 @@ void PlayerFormParts::LoadMovie(TfrmMain& form) {
     probeBitmap_.Reset();
 }
 
-void PlayerFormParts::SetMovieQuality(TfrmMain&, int32_t quality) {
+void PlayerFormParts::SetMovieQuality(MainForm&, int32_t quality) {
     if (!movie_) {
         return;
     }
@@ -332,13 +322,13 @@ void PlayerFormParts::SetMovieQuality(TfrmMain&, int32_t quality) {
     }
 }
 
-void PlayerFormParts::SetMovieLoop(TfrmMain&, bool loop) {
+void PlayerFormParts::SetMovieLoop(MainForm&, bool loop) {
     if (movie_) {
         movie_->PutBool(dispid::kLoop, loop);
     }
 }
 
-void PlayerFormParts::PlayMovie(TfrmMain&) {
+void PlayerFormParts::PlayMovie(MainForm&) {
     if (movie_) {
         movie_->Play();
     }

@@ -3,19 +3,20 @@
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/PlayerParts.h"
+#include "player/Preferences.h"
 
 namespace player {
 
 namespace fields = package::fields;
 
-void PlayerFormParts::InstallMainWindow(TfrmMain& form) {
+void PlayerFormParts::InstallMainWindow(MainForm& form) {
     if (!window_ || !window_->Serves(form)) {
         window_ = std::make_unique<MainWindow>(form, *this, *hooks_);
     }
     window_->InstallWindowProcedures();
 }
 
-void PlayerFormParts::RunShowSequence(TfrmMain& form) {
+void PlayerFormParts::RunShowSequence(MainForm& form) {
     if (!window_ || !window_->Serves(form)) {
         if (form.StartupFailed || form.StartupAborted || !form.HandleAllocated()) {
             return;
@@ -27,10 +28,10 @@ void PlayerFormParts::RunShowSequence(TfrmMain& form) {
 
 // Until the preferences are read from the registry, the interaction values are the author's defaults and the
 // desktop values are off.
-void PlayerFormParts::LoadPreferences(TfrmMain& form) {
-    SetPreferenceValue("MouseInteraction", form.Record.Get(fields::DefaultMouseInteraction) ? 1 : 0);
-    SetPreferenceValue("KeyboardInteraction", form.Record.Get(fields::DefaultKeyboardInteraction) ? 1 : 0);
-    SetPreferenceValue("DisplayRight", form.Record.Get(fields::DefaultDisplayRight) ? 1 : 0);
+void PlayerFormParts::LoadPreferences(MainForm& form) {
+    SetPreferenceValue(preference::kMouseInteraction, form.Record.Get(fields::DefaultMouseInteraction) ? 1 : 0);
+    SetPreferenceValue(preference::kKeyboardInteraction, form.Record.Get(fields::DefaultKeyboardInteraction) ? 1 : 0);
+    SetPreferenceValue(preference::kDisplayRight, form.Record.Get(fields::DefaultDisplayRight) ? 1 : 0);
 }
 
 int PlayerFormParts::Preference(const std::string& name) {
