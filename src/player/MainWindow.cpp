@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "hooks/VirtualFileTable.h"
 #include "package/SettingsRecord.h"
 #include "player/InputRules.h"
 #include "player/MainForm.h"
@@ -224,7 +225,8 @@ forms::Handled MainWindow::OnCopyData(HWND, const COPYDATASTRUCT& data) {
     if (!ParseCopiedFile(static_cast<const uint8_t*>(data.lpData), data.cbData, file)) {
         return 0;
     }
-    hooks_.SetVirtualFile(file.name, file.data);
+    std::lock_guard guard(hooks::VirtualFiles().Lock());
+    hooks::VirtualFiles().Set(file.name, std::move(file.data));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "hooks/ImportHooks.h"
 #include "package/SettingsRecord.h"
 #include "package/TemporaryFolder.h"
 #include "player/DownloadPage.h"
@@ -69,6 +70,9 @@ PlayerFormParts::PlayerFormParts() {
 }
 
 PlayerFormParts::~PlayerFormParts() {
+    // The replacements stay in force; they no longer read this window's keys.
+    hooks::State().mainWindow = nullptr;
+    hooks::State().keyDownMap = nullptr;
     ReleaseMovieControl();
     if (oleInitialized_) {
         ::OleUninitialize();
@@ -259,10 +263,20 @@ void PlayerFormParts::SetMovieVariable(MainForm&, const std::string& name, const
     }
 }
 
+void PlayerFormParts::InstallImportPatches(MainForm&) {
+    // Right after the control exists and before it loads any file: from then on every file, URL, sound, cursor and
+    // key call it makes goes through the replacements.
+    hooks::PatchFlashModule(FindFlashModule());
+    hooks::PatchUrlLibrary();
+    hooks::PatchShellUtilityLibrary();
+}
+
 void PlayerFormParts::LoadMovie(MainForm& form) {
     if (!movie_) {
         return;
     }
+    hooks::State().temporaryFolder = form.Package.temporaryFolder;
+    hooks::State().cursorLocked = !form.Package.cursorFilePath.empty();
     // The movie goes to the control from one movable memory block: the load header, then the SWF bytes.
     std::vector<uint8_t>& movie = form.Package.movieStream->Bytes();
     const uint32_t swfLength = static_cast<uint32_t>(movie.size() - 8);
@@ -280,6 +294,7 @@ void PlayerFormParts::LoadMovie(MainForm& form) {
 
     const int32_t version = movie_->FlashVersion();
     Player6OrLater = version >= 0x60000;
+    hooks::State().player6OrLater = Player6OrLater;
     isPlayer8_ = (static_cast<uint32_t>(version) & 0xFFFF0000u) == 0x80000u;
 
     RECT client{};

@@ -36,6 +36,7 @@ public:
     void ConnectCommandDispatcher(MainForm& form) override;
     void SetMovieVariable(MainForm& form, const std::string& name, const std::string& value) override;
     void LoadMovie(MainForm& form) override;
+    void InstallImportPatches(MainForm& form) override;
     void SetMovieQuality(MainForm& form, int32_t quality) override;
     void SetMovieLoop(MainForm& form, bool loop) override;
     void PlayMovie(MainForm& form) override;

@@ -1,5 +1,6 @@
 // The player's parts for the window on screen: the show sequence, the window procedures, and the preference
 // values the window reads until the preferences are kept in the registry.
+#include "hooks/ImportHooks.h"
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/PlayerParts.h"
@@ -14,6 +15,9 @@ void PlayerFormParts::InstallMainWindow(MainForm& form) {
         window_ = std::make_unique<MainWindow>(form, *this, *hooks_);
     }
     window_->InstallWindowProcedures();
+    // The key-state replacement answers from the keys the window passed to the movie.
+    hooks::State().keyDownMap = &window_->KeyDownMap;
+    hooks::State().mainWindow = form.Handle();
 }
 
 void PlayerFormParts::RunShowSequence(MainForm& form) {

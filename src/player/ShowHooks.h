@@ -17,7 +17,6 @@ class ShowHooks {
 public:
     virtual ~ShowHooks() = default;
     virtual void LoadCursorFile(MainForm&) {}
-    virtual void SetVirtualFile(const std::string&, const std::vector<uint8_t>&) {}
     virtual void OpenPreferencesLater(MainForm&) {}
     virtual void RestartBackgroundAudio(MainForm&) {}
     virtual void MoveToTray(MainForm&) {}

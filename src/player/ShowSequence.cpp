@@ -2,6 +2,7 @@
 // is shown.
 #include <windows.h>
 
+#include "hooks/VirtualFileTable.h"
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
@@ -66,13 +67,13 @@ void MainWindow::FormShow() {
     // The in-memory files go to the movie before it asks for them.
     for (auto& file : form_.Package.inMemoryFiles) {
         if (file.stream) {
-            hooks_.SetVirtualFile(file.name, file.stream->Bytes());
+            hooks::VirtualFiles().Set(file.name, std::move(file.stream->Bytes()));
             file.stream.reset();
         }
     }
     form_.Package.inMemoryFiles.clear();
     const std::string engineVars = "EnginePresent=1";
-    hooks_.SetVirtualFile("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
+    hooks::VirtualFiles().Set("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
     // In command mode the window never shows: only the preferences open.
     if (form_.CommandMode) {
         hooks_.OpenPreferencesLater(form_);
