@@ -469,8 +469,8 @@ SHORT WINAPI HookGetKeyState(int key) {
 }
 
 BOOL WINAPI HookTrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect) {
-    if (State().editMenu) {
-        State().editMenu(menu, owner);
+    if (auto edit = State().editMenu) {
+        edit(menu, owner);
     }
     return RealOf<decltype(&::TrackPopupMenu)>(kTrackPopupMenu)(menu, flags, x, y, reserved, owner, rect);
 }

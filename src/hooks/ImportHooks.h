@@ -23,7 +23,9 @@ struct HookState {
     std::string temporaryFolder;            // the player's temporary folder
     std::atomic<bool> player6OrLater{false};
     // The control's context menu is edited here before it shows; empty until the menu editor is installed.
-    std::function<void(HMENU menu, HWND owner)> editMenu;
+    void (*editMenu)(HMENU menu, HWND owner) = nullptr;
+    // Runs the author's menu item with this index; empty until the custom items exist.
+    std::function<void(int index)> runCustomMenuItem;
 };
 HookState& State();
 

@@ -3,9 +3,11 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "hooks/ImportHooks.h"
+#include "hooks/MenuHook.h"
 #include "package/SettingsRecord.h"
 #include "package/TemporaryFolder.h"
 #include "player/DownloadPage.h"
@@ -13,6 +15,7 @@
 #include "player/MainWindowMessages.h"
 #include "player/PackageReader.h"
 #include "player/PlayerSupport.h"
+#include "player/Preferences.h"
 #include "win/ScopeGuards.h"
 #include "win/TextConvert.h"
 
@@ -263,7 +266,48 @@ void PlayerFormParts::SetMovieVariable(MainForm&, const std::string& name, const
     }
 }
 
-void PlayerFormParts::InstallImportPatches(MainForm&) {
+namespace {
+
+// The context menu's settings, asked each time the control shows its menu.
+hooks::MenuEditInput MenuSettings(const MainForm& form) {
+    const package::SettingsRecord& r = form.Record;
+    hooks::MenuEditInput input;
+    input.displayRightMode = r.Get(fields::DisplayRightMode);
+    const int32_t blocked = std::clamp<int32_t>(r.Get(fields::BlockedIdCount), 0, fields::BlockedIds.size / 4);
+    for (int32_t i = 0; i < blocked; ++i) {
+        input.blockedIds.push_back(r.Get(fields::BlockedIds, size_t(i)));
+    }
+    hooks::BuiltInSettings s;
+    s.showSetup = r.Get(fields::MenuShowSetup) != 0;
+    s.showAlwaysOnTop = r.Get(fields::MenuShowAlwaysOnTop) != 0;
+    s.showSound = r.Get(fields::MenuShowSound) != 0;
+    s.showMidi = r.Get(fields::MenuShowMidi) != 0;
+    s.showStartup = r.Get(fields::MenuShowStartup) != 0;
+    s.showMinimize = r.Get(fields::MenuShowMinimize) != 0;
+    s.showMaximize = r.Get(fields::MenuShowMaximize) != 0;
+    s.showClose = r.Get(fields::MenuShowClose) != 0;
+    s.setup = r.Get(fields::MenuTextSetup);
+    s.alwaysOnTop = r.Get(fields::MenuTextAlwaysOnTop);
+    s.sound = r.Get(fields::MenuTextSound);
+    s.midi = r.Get(fields::MenuTextMidi);
+    s.startup = r.Get(fields::MenuTextStartup);
+    s.minimize = r.Get(fields::MenuTextMinimize);
+    s.maximize = r.Get(fields::MenuTextMaximize);
+    s.restore = r.Get(fields::MenuTextRestore);
+    s.close = r.Get(fields::MenuTextClose);
+    s.alwaysOnTopOn = PreferenceValue(preference::kAlwaysOnTop) == 1;
+    s.soundOn = PreferenceValue(preference::kMute) == 0;
+    s.midiOn = PreferenceValue("AudioMute") == 0;
+    s.startupOn = PreferenceValue("WindowsStartup") == 1;
+    s.maximizedOrFullScreen = form.HandleAllocated() && ::IsZoomed(form.Handle());
+    input.builtIns = hooks::BuiltInItems(s);
+    return input;
+}
+
+}  // namespace
+
+void PlayerFormParts::InstallImportPatches(MainForm& form) {
+    hooks::InstallMenuEditor([&form] { return MenuSettings(form); }, RunnerServerMessage);
     // Right after the control exists and before it loads any file: from then on every file, URL, sound, cursor and
     // key call it makes goes through the replacements.
     hooks::PatchFlashModule(FindFlashModule());

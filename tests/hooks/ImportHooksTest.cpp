@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hooks/ImportHooks.h"
+#include "hooks/MenuHook.h"
 #include "hooks/VirtualFileTable.h"
 
 namespace {
@@ -207,6 +208,89 @@ TEST(ImportHooks, UrlMonikersGetTheResolvedPath) {
     context->Release();
     moniker->Release();
     ::CoUninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+// A plain top-level window that records the WM_COMMAND ids it receives.
+struct RecordingWindow {
+    HWND hwnd = nullptr;
+    static std::vector<WPARAM>& Commands() {
+        static std::vector<WPARAM> commands;
+        return commands;
+    }
+    static LRESULT CALLBACK Procedure(HWND h, UINT message, WPARAM w, LPARAM l) {
+        if (message == WM_COMMAND) {
+            Commands().push_back(w);
+            return 0;
+        }
+        return ::DefWindowProcA(h, message, w, l);
+    }
+    explicit RecordingWindow(const char* className) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &Procedure;
+        wc.hInstance = ::GetModuleHandleA(nullptr);
+        wc.lpszClassName = className;
+        ::RegisterClassA(&wc);
+        hwnd = ::CreateWindowExA(0, className, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    ~RecordingWindow() { ::DestroyWindow(hwnd); }
+};
+
+TEST(ImportHooks, ContextMenuIsEditedAndItsItemsReachTheMainWindow) {
+    RecordingWindow main("HooksTestMain");
+    RecordingWindow owner("HooksTestOwner");
+    hooks::InstallMenuEditor(
+        [] {
+            hooks::MenuEditInput input;
+            input.displayRightMode = 1;
+            input.blockedIds = {20047};
+            input.builtIns = {{40013, "Sound", true}, {40006, "Close", false}};
+            return input;
+        },
+        ::RegisterWindowMessageA("HooksTestRunnerMessage"));
+    hooks::State().mainWindow = main.hwnd;
+
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuA(menu, MF_STRING, 20042, "Zoom In");
+    ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuA(menu, MF_STRING, 20039, "Play");
+    ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuA(menu, MF_STRING, 20047, "About");
+    hooks::State().editMenu(menu, owner.hwnd);  // what the TrackPopupMenu replacement does first
+
+    std::vector<std::string> shown;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = sizeof(text);
+        ASSERT_TRUE(::GetMenuItemInfoA(menu, UINT(i), TRUE, &info));
+        if (info.fType & MFT_SEPARATOR) {
+            shown.push_back("-");
+        } else {
+            shown.push_back(std::string(text) + ((info.fState & MFS_CHECKED) ? " [x]" : ""));
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Zoom In", "-", "Play", "-", "Sound [x]", "Close"}));
+    ::DestroyMenu(menu);
+
+    // The owner window now runs the menu command procedure: the built-in items post the main window's commands,
+    // and every message still reaches the owner's own procedure.
+    RecordingWindow::Commands().clear();
+    ::SendMessageA(owner.hwnd, WM_COMMAND, 40006, 0);
+    ::SendMessageA(owner.hwnd, WM_COMMAND, 40013, 0);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(RecordingWindow::Commands(), (std::vector<WPARAM>{40006, 40013, 141, 136}));
+    hooks::State().mainWindow = nullptr;
 }
 
 }  // namespace
