@@ -368,6 +368,18 @@ void TXovExeAppender::Extract(const std::string& sessionName) {
     }
 }
 
+int64_t FindLastSessionHeader(ByteSource& source, uint64_t maxSearch) {
+    const uint64_t size = source.Size();
+    uint8_t candidate[kSessionHeaderSize];
+    for (uint64_t end = size; end >= kSessionHeaderSize && size - end <= maxSearch; --end) {
+        if (source.ReadAt(end - kSessionHeaderSize, candidate, kSessionHeaderSize) == kSessionHeaderSize &&
+            IsValidSessionHeader(candidate)) {
+            return int64_t(end - kSessionHeaderSize);
+        }
+    }
+    return -1;
+}
+
 void TXovExeAppender::Append(const std::string& sessionName) {
     SessionOptions options;
     options.name = sessionName;
