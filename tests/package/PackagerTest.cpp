@@ -23,6 +23,8 @@
 
 using nlohmann::json;
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -846,6 +848,15 @@ TEST(Packager, EveryCommandHasHelpAndEveryOptionALongForm) {
     }
     EXPECT_NE(RunPackager("build --help").output.find("-o, --output"), std::string::npos);
     EXPECT_EQ(RunPackager("--version").output, "packager 1.0.0\n");
+    // The SWF writer's command line tool answers the same way.
+    for (const char* option : {" --help", " --version"}) {
+        FILE* pipe = popen((std::string("'" SWFGEN_PATH "'") + option + " 2>&1").c_str(), "r");
+        std::array<char, 4096> buffer{};
+        const std::string text(buffer.data(), fread(buffer.data(), 1, buffer.size(), pipe));
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << option << ": " << text;
+        EXPECT_EQ(text.rfind(option[3] == 'h' ? "usage: swfgen" : "swfgen 1.0.0", 0), 0u) << text;
+    }
     const Result unknown = RunPackager("inspect --jsn x");
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("unknown option --jsn"), std::string::npos) << unknown.output;
@@ -873,4 +884,14 @@ TEST(Packager, SettingsListsEveryFieldByGroupAndSuggestsNames) {
     EXPECT_EQ(near.exitCode, 2);
     EXPECT_NE(near.output.find("did you mean Title?"), std::string::npos) << near.output;
     EXPECT_EQ(packager::CloseNames("zzzzzzzzzzzz"), std::vector<std::string>{});
+}
+
+TEST(Packager, ManifestFuzzRegressionsStillPass) {
+    size_t replayed = 0;
+    for (const auto& entry : fs::directory_iterator(PROJECTOR_SOURCE_DIR "/tests/fuzz/regressions/manifest")) {
+        const std::string bytes = ReadFile(entry.path());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 3u);
 }

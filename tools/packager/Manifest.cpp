@@ -651,6 +651,11 @@ json ReadJsonFile(const std::string& path, const std::string& what) {
     if (!in) {
         throw ManifestError(what, "cannot open " + path + ": " + std::strerror(errno));
     }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseJsonText(text, what);
+}
+
+json ParseJsonText(std::string_view text, const std::string& what) {
     // The path of the value being read, so that a number JSON cannot hold is reported with its key.
     struct Level {
         bool array;
@@ -691,7 +696,7 @@ json ReadJsonFile(const std::string& path, const std::string& what) {
         return true;
     };
     try {
-        return json::parse(in, track);
+        return json::parse(text, track);
     } catch (const json::parse_error& e) {
         throw ManifestError(what, std::string("not valid JSON: ") + e.what());
     } catch (const json::out_of_range&) {

@@ -56,6 +56,7 @@ void ApplySettings(const nlohmann::json& settings,
 // Reads the manifest file; a number JSON cannot hold (1e400) is reported with its key.
 BuildPlan LoadManifest(const std::string& manifestPath, const ManifestOptions& options);
 nlohmann::json ReadJsonFile(const std::string& path, const std::string& what);
+nlohmann::json ParseJsonText(std::string_view text, const std::string& what);
 BuildPlan ParseManifest(const nlohmann::json& manifest, const std::string& baseFolder, const ManifestOptions& options);
 
 // The checks of the player a package is appended to: a Windows program without a package of its own.
