@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "Resources.h"
 #include "SettingsCatalog.h"
 #include "package/PackageWriter.h"
 #include "package/PasswordHash.h"
@@ -94,6 +95,68 @@ std::string FakePlayer(const std::string& marker, uint16_t machine = 0x014C) {
     std::string pe = std::string("PE\0\0", 4) + char(machine & 0xFF) + char(machine >> 8) + std::string(18, '\0');
     pe += machine == 0x8664 ? std::string("\x0b\x02", 2) : std::string("\x0b\x01", 2);
     return image + pe + std::string(38, '\0') + marker;
+}
+
+// A small but complete program image: headers with room for more sections and one code section.
+std::string MinimalProgram() {
+    std::string b(0x400, '\0');
+    auto put16 = [&](size_t at, uint16_t v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, uint16_t(v));
+        put16(at + 2, uint16_t(v >> 16));
+    };
+    b[0] = 'M';
+    b[1] = 'Z';
+    put32(0x3C, 0x40);
+    b.replace(0x40, 4, std::string("PE\0\0", 4));
+    put16(0x44, 0x014C);  // machine
+    put16(0x46, 1);       // sections
+    put16(0x54, 224);     // optional header size
+    put16(0x56, 0x0102);
+    const size_t opt = 0x58;
+    put16(opt, 0x10B);
+    put32(opt + 16, 0x1000);  // entry point
+    put32(opt + 28, 0x400000);
+    put32(opt + 32, 0x1000);  // section alignment
+    put32(opt + 36, 0x200);   // file alignment
+    put16(opt + 40, 4);
+    put16(opt + 48, 4);
+    put32(opt + 56, 0x2000);  // size of image
+    put32(opt + 60, 0x200);   // size of headers
+    put16(opt + 68, 2);       // GUI
+    put32(opt + 92, 16);
+    const size_t section = opt + 224;
+    b.replace(section, 5, ".text");
+    put32(section + 8, 0x10);
+    put32(section + 12, 0x1000);
+    put32(section + 16, 0x200);
+    put32(section + 20, 0x200);
+    put32(section + 36, 0x60000020);
+    b[0x200] = char(0xC3);
+    return b;
+}
+
+// An icon file with one 16 x 16 32-bit image.
+std::string IconFile() {
+    std::string image(40 + 16 * 16 * 4 + 16 * 4, '\0');
+    image[0] = 40;
+    image[4] = 16;
+    image[8] = 32;
+    image[12] = 1;
+    image[14] = 32;
+    for (size_t i = 40; i < 40 + 16 * 16 * 4; i += 4) {
+        image[i + 1] = char(0x80);
+        image[i + 2] = char(0xFF);
+        image[i + 3] = char(0xFF);
+    }
+    std::string ico("\0\0\1\0\1\0", 6);
+    ico += std::string("\x10\x10\0\0\1\0\x20\0", 8);
+    const uint32_t size = uint32_t(image.size());
+    ico += std::string{char(size & 0xFF), char(size >> 8 & 0xFF), 0, 0, 22, 0, 0, 0};
+    return ico + image;
 }
 
 std::string Movie() {
@@ -395,6 +458,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     "tag": "D\\"}]})",
                      "files[1]: two items named \"TEXT.txt\" in tag \"D\\\" (also files[0]"},
         ManifestCase{"PlayerNotAProgram", R"({"projector": "text.txt"})", "projector: not a Windows program"},
+        ManifestCase{"IconNotAnIcon", R"({"icon": "text.txt"})", "icon: not an icon file (.ico)"},
+        ManifestCase{"IconMissing", R"({"icon": "none.ico"})", "icon: file not found"},
+        ManifestCase{"VersionNotNumbers", R"({"version": {"file": "1.x"}})",
+                     "version.file: a version is 1 to 4 numbers 0..65535 joined by dots"},
+        ManifestCase{"VersionTooLong", R"({"version": {"file": "1.2.3.4.5"}})", "version.file: a version is"},
+        ManifestCase{"VersionWithoutFile", R"({"version": {"company": "c"}})", "version.file: missing"},
+        ManifestCase{"VersionKey", R"({"version": {"file": "1", "vendor": "c"}})", "version.vendor: unknown field"},
         ManifestCase{"MovieNotARegularFile", R"({"movie": "."})", "movie: not a regular file"}),
     [](const ::testing::TestParamInfo<ManifestCase>& info) { return std::string(info.param.name); });
 
@@ -894,4 +964,49 @@ TEST(Packager, ManifestFuzzRegressionsStillPass) {
         ++replayed;
     }
     EXPECT_GE(replayed, 3u);
+}
+
+TEST(Packager, IconAndVersionGoIntoTheImageAndThePackageStaysAtTheEnd) {
+    TempFolder dir;
+    WriteFile(dir / "p.exe", MinimalProgram());
+    WriteFile(dir / "movie.swf", Movie());
+    WriteFile(dir / "app.ico", IconFile());
+    WriteFile(dir / "m.json", R"({"projector": "p.exe", "movie": "movie.swf", "icon": "app.ico",
+        "version": {"file": "1.2.3.4", "company": "Example Ltd", "copyright": "\u00a9 2026"}})");
+    const Result built = RunPackager("build " + Quote(dir / "m.json") + " -o " + Quote(dir / "o.exe"));
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+
+    // The package is found from the end as before; the image before it carries the new resources.
+    EXPECT_EQ(PlayerRecord(dir / "o.exe").Get(package::fields::Title), "movie");
+    const std::string out = ReadFile(dir / "o.exe");
+    const size_t imageSize = out.find(std::string("\xA3\x61\x4A\x6A\x09movie.swf", 14));  // the first item
+    ASSERT_NE(imageSize, std::string::npos);
+    const std::vector<uint8_t> image(out.begin(), out.begin() + long(imageSize));
+    const std::vector<std::string> resources = packager::ListResources(image);
+    const size_t iconSize = IconFile().size() - 22;
+    EXPECT_EQ(resources, (std::vector<std::string>{"3/1/1033 " + std::to_string(iconSize), "14/1/1033 20",
+                                                   "16/1/1033 " + std::to_string(packager::VersionResource([] {
+                                                                                     packager::VersionInfo v;
+                                                                                     v.fileVersionText = "1.2.3.4";
+                                                                                     v.productVersionText = "1.2.3.4";
+                                                                                     v.company = "Example Ltd";
+                                                                                     v.description = "movie";
+                                                                                     v.copyright = "\xC2\xA9 2026";
+                                                                                     v.productName = "movie";
+                                                                                     return v;
+                                                                                 }())
+                                                                                     .size())}));
+    // The code section is where it was, byte for byte.
+    EXPECT_EQ(out.substr(0x200, 0x200), MinimalProgram().substr(0x200, 0x200));
+    const std::string version(out.begin(), out.begin() + long(imageSize));
+    const std::u16string company = u"Example Ltd";
+    EXPECT_NE(version.find(std::string(reinterpret_cast<const char*>(company.data()), company.size() * 2)),
+              std::string::npos);
+
+    // quick does the same from the command line.
+    const Result quick = RunPackager("quick " + Quote(dir / "movie.swf") + " -o " + Quote(dir / "q.exe") +
+                                     " --projector " + Quote(dir / "p.exe") + " --icon " + Quote(dir / "app.ico") +
+                                     " --file-version 2.0 --company Example");
+    ASSERT_EQ(quick.exitCode, 0) << quick.output;
+    EXPECT_NE(ReadFile(dir / "q.exe").find(std::string("\x00\x00\x02\x00", 4)), std::string::npos);
 }

@@ -16,7 +16,13 @@ TEST(PackagerExe, BuildInspectExtractRoundTrip) {
     TestFolder dir;
     const std::string packager = Quote(BinFolder() + "\\packager.exe");
     const std::string movie = "FWS\x06" + std::string(2000, 'm');
-    dir.WriteFile("stand-in.exe", "MZ stand-in");
+    // The smallest Windows program image the packager accepts as a player: MZ, then a PE header.
+    std::string player(0x40, '\0');
+    player[0] = 'M';
+    player[1] = 'Z';
+    player[0x3C] = 0x40;
+    player += std::string("PE\0\0\x4c\x01", 6) + std::string(18, '\0') + std::string("\x0b\x01", 2) + "stand-in";
+    dir.WriteFile("stand-in.exe", player);
     dir.WriteFile("work\\movie.swf", movie);
     dir.WriteFile("work\\files\\readme.txt", "read me");
     // Relative paths are taken from the manifest's folder, not from the working folder of the run.
@@ -28,7 +34,7 @@ TEST(PackagerExe, BuildInspectExtractRoundTrip) {
                                       Quote(dir / "out.exe") + " --projector " + Quote(dir / "stand-in.exe"),
                                   dir.Path());
     ASSERT_EQ(built.exitCode, 0u) << built.output << built.errors;
-    EXPECT_EQ(ReadFileBytes(dir / "out.exe").substr(0, 11), "MZ stand-in");
+    EXPECT_EQ(ReadFileBytes(dir / "out.exe").substr(0, player.size()), player);
 
     const auto inspected = RunProgram(packager + " inspect " + Quote(dir / "out.exe") + " --json", dir.Path());
     ASSERT_EQ(inspected.exitCode, 0u) << inspected.errors;
@@ -47,4 +53,17 @@ TEST(PackagerExe, BuildInspectExtractRoundTrip) {
                                 dir.Path());
     EXPECT_EQ(bad.exitCode, 2u);
     EXPECT_NE(bad.errors.find("--projector: file not found"), std::string::npos) << bad.errors;
+
+    // Extract refuses to overwrite, and prints Windows paths here.
+    const auto again =
+        RunProgram(packager + " extract " + Quote(dir / "out.exe") + " " + Quote(dir / "back"), dir.Path());
+    EXPECT_EQ(again.exitCode, 1u);
+    EXPECT_NE(again.errors.find("--force"), std::string::npos) << again.errors;
+    EXPECT_NE(extracted.output.find("back\\docs\\sub\\readme.txt"), std::string::npos) << extracted.output;
+
+    // set in place under Windows, where a file is replaced by a rename over it.
+    const auto set = RunProgram(packager + " set " + Quote(dir / "out.exe") + " WindowWidth=800", dir.Path());
+    ASSERT_EQ(set.exitCode, 0u) << set.errors;
+    const auto after = RunProgram(packager + " inspect " + Quote(dir / "out.exe") + " --json", dir.Path());
+    EXPECT_NE(after.output.find("\"WindowWidth\": 800"), std::string::npos) << after.output;
 }

@@ -488,9 +488,51 @@ std::string MovieWarning(const std::string& path) {
     return "the movie " + path + " does not start like a SWF file (FWS, CWS or ZWS); packing it anyway";
 }
 
+namespace {
+
+// "version": file and product version, company, description, copyright, product name. The description and
+// product name default to the title, the product version to the file version.
+void ReadVersion(const json& v, BuildPlan& plan) {
+    CheckKeys(v, "version", {"file", "product", "company", "description", "copyright", "productName"});
+    if (!v.contains("file")) {
+        throw ManifestError("version.file", "missing (the file version, such as \"1.0.0.0\")");
+    }
+    auto text = [&](const char* key, const std::string& fallback) {
+        if (!v.contains(key)) {
+            return fallback;
+        }
+        if (!v[key].is_string()) {
+            throw ManifestError(std::string("version.") + key,
+                                std::string("expected a text, found ") + JsonKind(v[key]));
+        }
+        return v[key].get<std::string>();
+    };
+    VersionInfo& info = plan.version;
+    info.fileVersionText = text("file", "");
+    info.productVersionText = text("product", info.fileVersionText);
+    for (const auto& [key, textValue, parts] :
+         {std::tuple{"version.file", &info.fileVersionText, &info.fileVersion},
+          std::tuple{"version.product", &info.productVersionText, &info.productVersion}}) {
+        try {
+            ParseVersion(*textValue, *parts);
+        } catch (const std::invalid_argument& e) {
+            throw ManifestError(key, e.what());
+        }
+    }
+    const std::string title = Latin1ToUtf8(plan.record.Get(package::fields::Title));
+    info.company = text("company", "");
+    info.description = text("description", title);
+    info.copyright = text("copyright", "");
+    info.productName = text("productName", title);
+    plan.hasVersion = true;
+}
+
+}  // namespace
+
 BuildPlan ParseManifest(const json& m, const std::string& base, const ManifestOptions& options) {
     CheckKeys(m, "",
-              {"projector", "movie", "settings", "password", "plugins", "files", "session", "creator", "key", "user"});
+              {"projector", "movie", "settings", "password", "plugins", "files", "session", "creator", "key", "user",
+               "icon", "version"});
     BuildPlan plan;
     if (!options.projectorOverride.empty()) {
         std::error_code ec;
@@ -533,6 +575,20 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const ManifestOp
         if (!(m.contains("settings") && m["settings"].contains("PasswordRequired"))) {
             plan.record.Set(package::fields::PasswordRequired, 1);
         }
+    }
+
+    if (m.contains("icon")) {
+        const std::string iconPath = RequiredFile(m, "icon", "icon", base);
+        std::ifstream in(iconPath, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        try {
+            plan.icon = ReadIcoFile(bytes);
+        } catch (const ResourceError& e) {
+            throw ManifestError("icon", std::string(e.what()) + ": " + iconPath);
+        }
+    }
+    if (m.contains("version")) {
+        ReadVersion(m["version"], plan);
     }
 
     plan.session.name = kDefaultSessionName;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Resources.h"
 #include "package/PackageWriter.h"
 #include "package/SettingsRecord.h"
 
@@ -28,6 +29,9 @@ private:
 struct BuildPlan {
     std::string projectorPath;
     std::vector<std::string> warnings;
+    std::vector<IconImage> icon;  // the program's icon, when the manifest gives one
+    bool hasVersion = false;
+    VersionInfo version;
     package::SessionOptions session;
     package::SettingsRecord record;
     std::vector<package::PackageItem> items;  // movie, "Ini information", plug-ins, files

@@ -31,7 +31,8 @@ constexpr int kExitUsage = 2;
 
 const char* const kUsage =
     "usage:\n"
-    "  packager quick MOVIE.swf -o OUT.exe [--title TEXT] [--64] [--projector PATH]\n"
+    "  packager quick MOVIE.swf -o OUT.exe [--title TEXT] [--icon FILE.ico] [--file-version X.Y.Z.W]\n"
+    "                 [--company TEXT] [--copyright TEXT] [--64] [--projector PATH]\n"
     "  packager build MANIFEST.json -o OUT.exe [--64] [--projector PATH]\n"
     "  packager set PROGRAM.exe NAME=VALUE... [-o OUT.exe] [--session NAME]\n"
     "  packager settings [NAME]\n"
@@ -43,10 +44,15 @@ const char* const kUsage =
 // The help of each command: what it does, its arguments and options (every option has a long form).
 const std::map<std::string, std::string> kCommandHelp = {
     {"quick",
-     "packager quick MOVIE.swf -o OUT.exe [--title TEXT] [--64] [--projector PATH]\n"
+     "packager quick MOVIE.swf -o OUT.exe [--title TEXT] [--icon FILE.ico] [--file-version X.Y.Z.W]\n"
+     "               [--company TEXT] [--copyright TEXT] [--64] [--projector PATH]\n"
      "  Packs one movie with the default settings: a frameless window of the movie's size and shape.\n"
      "  -o, --output OUT.exe   the program to write (replaced only when complete)\n"
      "  --title TEXT           window title (default: the movie's file name without extension)\n"
+     "  --icon FILE.ico        the program's icon\n"
+     "  --file-version X.Y.Z.W version information (file and product version; description: the title)\n"
+     "  --company TEXT         company in the version information\n"
+     "  --copyright TEXT       copyright in the version information\n"
      "  --64                   use the 64-bit player (default: the 32-bit one)\n"
      "  --projector PATH       the player to append to (default: the built player beside the packager)\n"},
     {"build",
@@ -192,9 +198,31 @@ int WritePlan(const packager::BuildPlan& plan, const std::string& out) {
     std::cerr << "packager: building " << out << " from " << plan.projectorPath << "\n";
     packager::ReplacingOutput output(out);
     BuildProgress progress;
-    package::PackageWriter(package::StdFileSystem::Instance())
-        .Write(plan.projectorPath, output.TemporaryPath(), plan.session, plan.items,
-               [&](const std::string& name, uint64_t done, uint64_t total) { progress(name, done, total); });
+    const auto report = [&](const std::string& name, uint64_t done, uint64_t total) { progress(name, done, total); };
+    package::PackageWriter writer(package::StdFileSystem::Instance());
+    if (plan.icon.empty() && !plan.hasVersion) {
+        writer.Write(plan.projectorPath, output.TemporaryPath(), plan.session, plan.items, report);
+    } else {
+        // The icon and version go into the player's image; the package follows the whole image.
+        std::unique_ptr<package::ByteSource> player = package::StdFileSystem::Instance().OpenRead(plan.projectorPath);
+        std::vector<uint8_t> image(player->Size());
+        if (player->ReadAt(0, image.data(), image.size()) != image.size()) {
+            throw package::PackageError("Read error on " + plan.projectorPath);
+        }
+        try {
+            image = packager::AddResources(image, plan.icon.empty() ? nullptr : &plan.icon,
+                                           plan.hasVersion ? &plan.version : nullptr);
+        } catch (const packager::ResourceError& e) {
+            std::cerr << "packager: cannot add the icon or version to " << plan.projectorPath << ": " << e.what()
+                      << "\n";
+            return kExitError;
+        }
+        package::PackageWriter::CheckSession(plan.session, plan.items);
+        std::unique_ptr<package::OutputFile> file = package::StdFileSystem::Instance().Create(output.TemporaryPath());
+        file->Write(image.data(), image.size());
+        writer.AppendSession(*file, plan.session, plan.items, report);
+        file->Close();
+    }
     progress.Finish();
     output.Commit();
     std::cerr << "packager: wrote " << plan.items.size() << " items in session \"" << plan.session.name << "\"\n";
@@ -222,14 +250,33 @@ int Build(const std::vector<std::string>& args) {
 }
 
 int Quick(const std::vector<std::string>& args) {
-    const Arguments a = Parse(
-        args, {{"-o", "output"}, {"--output", "output"}, {"--title", "title"}, {"--projector", "projector"}}, {"--64"});
+    const Arguments a = Parse(args,
+                              {{"-o", "output"},
+                               {"--output", "output"},
+                               {"--title", "title"},
+                               {"--icon", "icon"},
+                               {"--file-version", "file"},
+                               {"--company", "company"},
+                               {"--copyright", "copyright"},
+                               {"--projector", "projector"}},
+                              {"--64"});
     if (a.words.size() != 1 || a.Value("output").empty()) {
         throw UsageError("quick needs a movie and -o OUT.exe");
     }
     nlohmann::json manifest = {{"movie", fs::absolute(a.words[0]).string()}};
     if (a.values.contains("title")) {
         manifest["settings"] = {{"Title", a.Value("title")}};
+    }
+    if (a.values.contains("icon")) {
+        manifest["icon"] = fs::absolute(a.Value("icon")).string();
+    }
+    for (const char* key : {"file", "company", "copyright"}) {
+        if (a.values.contains(key)) {
+            manifest["version"][key] = a.Value(key);
+        }
+    }
+    if (manifest.contains("version") && !manifest["version"].contains("file")) {
+        throw UsageError("--company and --copyright need --file-version");
     }
     packager::BuildPlan plan;
     try {
