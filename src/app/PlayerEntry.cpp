@@ -55,7 +55,7 @@ int RunPlayerMode(const std::vector<std::string>& arguments) {
     if (IsBarePlayer(exePath)) {
         ::MessageBoxA(nullptr, "This program carries no movie. Pack one with packager.",
                       player::FileNamePart(exePath).c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
-        return 1;
+        return player::kQuitPackageUnreadable;
     }
     player::InitializeSystemValues();
     forms::Application application;
