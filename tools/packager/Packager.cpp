@@ -343,6 +343,9 @@ void PrintSetting(const package::FieldInfo& field, const package::SettingsRecord
     const packager::FieldHelp* help = packager::FindHelp(field.name);
     nlohmann::json value = packager::FieldValue(defaults, field);
     std::string shown = field.name == "Title" ? "the movie's file name without extension" : value.dump();
+    if (field.name == "BackgroundColor" && value == package::kMovieBackgroundColor) {
+        shown = "0x1FFFFFFF (the movie's own background colour)";
+    }
     std::cout << "  " << field.name << "  " << packager::TypeText(field) << ", default " << shown << "\n";
     if (help) {
         std::cout << "      " << help->meaning << "\n";
