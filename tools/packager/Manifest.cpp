@@ -155,7 +155,10 @@ package::FontBlock FontValue(const json& v, const std::string& key) {
         throw ManifestError(key, std::string("expected a font object, found ") + JsonKind(v));
     }
     package::FontBlock font;
-    for (const auto& [name, value] : v.items()) {
+    for (const auto& entry : v.items()) {
+        // Named, not bound: a lambda below uses them.
+        const std::string& name = entry.key();
+        const json& value = entry.value();
         const std::string k = key + "." + name;
         auto ranged = [&](int64_t low, int64_t high) {
             const int64_t n = IntegerValue(value, k, name == "Color");
