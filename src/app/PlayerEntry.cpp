@@ -38,8 +38,8 @@ int RunRemoverMode(const std::vector<std::string>& arguments) {
 
 namespace {
 
-// A bare player (the template the packager appends to) has no session at all: it says so in words its user can
-// act on. A damaged package still goes through the reader and its errors.
+// A bare player (the template the packager appends to) has no session header at all: it says so in words its user
+// can act on. A package whose header is found still goes through the reader and its errors.
 bool IsBarePlayer(const std::string& exePath) {
     try {
         return package::FindLastSessionHeader(*package::Win32FileSystem::Instance().OpenRead(exePath)) < 0;
