@@ -6,6 +6,8 @@
 #include "app/Remover.h"
 #include "forms/Application.h"
 #include "forms/IdentityForm.h"
+#include "package/Win32PackageFiles.h"
+#include "package/XovExeAppender.h"
 #include "player/FormParts.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
@@ -34,7 +36,27 @@ int RunRemoverMode(const std::vector<std::string>& arguments) {
     }
 }
 
+namespace {
+
+// A bare player (the template the packager appends to) has no session header at all: it says so in words its user
+// can act on. A package whose header is found still goes through the reader and its errors.
+bool IsBarePlayer(const std::string& exePath) {
+    try {
+        return package::FindLastSessionHeader(*package::Win32FileSystem::Instance().OpenRead(exePath)) < 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 int RunPlayerMode(const std::vector<std::string>& arguments) {
+    const std::string exePath = package::Win32FileSystem::Instance().CurrentExecutablePath();
+    if (IsBarePlayer(exePath)) {
+        ::MessageBoxA(nullptr, "This program carries no movie. Pack one with packager.",
+                      player::FileNamePart(exePath).c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+        return player::kQuitPackageUnreadable;
+    }
     player::InitializeSystemValues();
     forms::Application application;
     application.Initialize();

@@ -90,7 +90,7 @@ public:
     }
     void Write(const void* data, size_t count) override {
         if (count != 0 && std::fwrite(data, 1, count, file_) != count) {
-            throw PackageError("Write error on " + path_);
+            throw PackageError("Write error on " + path_ + ": " + std::strerror(errno));
         }
         position_ += count;
     }
@@ -163,15 +163,38 @@ std::string StdFileSystem::NativePath(const std::string& path) {
 
 std::unique_ptr<ByteSource> StdFileSystem::OpenRead(const std::string& path) {
     const std::string native = NativePath(path);
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_stat64(native.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) {
+        throw PackageError("Cannot open file " + path + ": not a regular file");
+    }
     std::FILE* f = std::fopen(native.c_str(), "rb");
     if (!f) {
-        throw PackageError("Cannot open file " + path);
+        throw PackageError("Cannot open file " + path + ": " + std::strerror(errno));
     }
+#else
+    // Opened without waiting, so that a FIFO or a device is refused instead of blocking the reader.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw PackageError("Cannot open file " + path + ": " + std::strerror(errno));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw PackageError("Cannot open file " + path + ": not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        throw PackageError("Cannot open file " + path + ": " + std::strerror(errno));
+    }
+#endif
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(native, ec);
     if (ec) {
         std::fclose(f);
-        throw PackageError("Cannot open file " + path);
+        throw PackageError("Cannot open file " + path + ": " + ec.message());
     }
     return std::make_unique<StdByteSource>(f, size);
 }
@@ -180,7 +203,7 @@ std::unique_ptr<OutputFile> StdFileSystem::Create(const std::string& path) {
     const std::string native = NativePath(path);
     std::FILE* f = std::fopen(native.c_str(), "wb");
     if (!f) {
-        throw PackageError("Cannot create file " + path);
+        throw PackageError("Cannot create file " + path + ": " + std::strerror(errno));
     }
     return std::make_unique<StdOutputFile>(f, native);
 }

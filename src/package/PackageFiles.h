@@ -61,9 +61,11 @@ public:
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // Opened so that other processes may still read and write the file. Throws PackageError.
+    // Opened so that other processes may still read and write the file. Throws PackageError, also for anything
+    // but a regular file.
     virtual std::unique_ptr<ByteSource> OpenRead(const std::string& path) = 0;
-    // Created or truncated. Throws PackageError("Cannot create file " + path).
+    // Created or truncated. Throws PackageError("Cannot create file " + path), which the C library's file system
+    // follows with the system's reason.
     virtual std::unique_ptr<OutputFile> Create(const std::string& path) = 0;
     virtual void Remove(const std::string& path) noexcept = 0;
     virtual std::string CurrentExecutablePath() = 0;

@@ -178,6 +178,38 @@ bool IsSafeRelativePath(std::string_view path) {
     return true;
 }
 
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxItemTextLength || name.back() == '.' || name.back() == ' ') {
+        return false;
+    }
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || std::string_view("\\/:*?<>|\"").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    // Device names are reserved with any extension, and also with blanks before the extension.
+    std::string stem(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.pop_back();
+    }
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const std::string_view device : kDevices) {
+        if (stem == device) {
+            return false;
+        }
+    }
+    if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9') {
+        return false;
+    }
+    return true;
+}
+
 bool IsRoleTag(std::string_view tag) {
     static constexpr std::string_view kRoles[] = {"Ini information", "Main Flash Movie", "Flash ActiveX Installer",
                                                   "ActiveX DLL",     "The Audio File",   "The Cursor File"};

@@ -112,6 +112,13 @@ int MulDiv(int64_t a, int64_t b, int64_t c);
 // separator, no drive letter, no ".." segment ("\\" and "/" both count as separators).
 bool IsSafeRelativePath(std::string_view path);
 
+// True for a name the player can create as one file inside its folder on Windows: not empty, at most 255
+// characters, no folder separator, no drive or stream colon, no wildcard or other character Windows refuses in a
+// name (control characters, * ? < > | "), no device name (CON, NUL, COM1, LPT1, ... also with an extension),
+// and no trailing dot or blank (Windows drops them, so the file would get another name). Each folder of a
+// folder tag follows the same rule.
+bool IsPlainFileName(std::string_view name);
+
 // Tags that name a role or an in-memory destination rather than a folder under the extraction folder.
 bool IsRoleTag(std::string_view tag);
 

@@ -32,7 +32,10 @@ void CheckIndex(size_t index, size_t count, uint32_t offset) {
 
 SettingsRecord SettingsRecord::FromBytes(std::span<const uint8_t> bytes) {
     SettingsRecord record;
-    std::memcpy(record.bytes_.data(), bytes.data(), std::min(bytes.size(), kSettingsRecordSize));
+    // An empty item has no bytes to copy (and its data() may be null).
+    if (!bytes.empty()) {
+        std::memcpy(record.bytes_.data(), bytes.data(), std::min(bytes.size(), kSettingsRecordSize));
+    }
     return record;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "package/PackageWriter.h"
 
@@ -366,6 +367,23 @@ void TXovExeAppender::Extract(const std::string& sessionName) {
             return;
         }
     }
+}
+
+int64_t FindLastSessionHeader(ByteSource& source, uint64_t maxSearch) {
+    // The tail is read in one piece and searched in memory.
+    const uint64_t size = source.Size();
+    const uint64_t tailSize = std::min<uint64_t>(size, maxSearch + kSessionHeaderSize);
+    std::vector<uint8_t> tail(tailSize);
+    if (tailSize < kSessionHeaderSize || source.ReadAt(size - tailSize, tail.data(), tail.size()) != tail.size()) {
+        return -1;
+    }
+    for (size_t end = tail.size(); end >= kSessionHeaderSize; --end) {
+        if (IsValidSessionHeader(
+                std::span<const uint8_t, kSessionHeaderSize>(&tail[end - kSessionHeaderSize], kSessionHeaderSize))) {
+            return int64_t(size - tail.size() + end - kSessionHeaderSize);
+        }
+    }
+    return -1;
 }
 
 void TXovExeAppender::Append(const std::string& sessionName) {

@@ -19,6 +19,10 @@
 
 namespace package {
 
+// Where the last session header starts: searched backwards from the end of the file, as the reader does, over at
+// most maxSearch bytes of trailing data; -1 when the file carries no package.
+int64_t FindLastSessionHeader(ByteSource& source, uint64_t maxSearch = 16384);
+
 class TXovExeAppender {
 public:
     using ExtractFileEvent =

@@ -10,6 +10,10 @@
 
 #include "swf/SwfWriter.h"
 
+#ifndef PROJECTOR_VERSION_TEXT
+#define PROJECTOR_VERSION_TEXT "0"
+#endif
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -101,14 +105,28 @@ std::vector<uint8_t> SuccessMovie(bool compressed) {
     return w.Build(compressed);
 }
 
+const char kUsage[] =
+    "usage: swfgen demo|success OUTPUT.swf [--fws]\n"
+    "  Writes one of the project's own movies: demo (the sample movie) or success (the confirmation movie of\n"
+    "  the player's download page). zlib-compressed (CWS) unless --fws is given.\n"
+    "  swfgen --help | --version\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: swfgen demo|success OUTPUT.swf [--fws]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("swfgen %s\n", PROJECTOR_VERSION_TEXT);
+        return 0;
+    }
     if (argc < 3) {
         return Usage();
     }

@@ -1,10 +1,11 @@
-// The player as a user starts it, without a package: the first read fails, the program ends with quit code 2 and
-// leaves no temporary folder behind.
+// The player as a user starts it, without a package: it says in a captioned box that it carries no movie, ends
+// with quit code 2 and leaves no temporary folder behind.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "TestFolder.h"
@@ -54,6 +55,11 @@ public:
         thread_.join();
     }
     std::atomic<int> closed{0};
+    // Caption and text of the first box closed.
+    std::string Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
 
 private:
     static BOOL CALLBACK Visit(HWND window, LPARAM self) {
@@ -71,12 +77,24 @@ private:
         const std::string program = ProgramOf(processId);
         if (program.size() >= programName_.size() &&
             program.compare(program.size() - programName_.size(), programName_.size(), programName_) == 0) {
+            char caption[256] = {};
+            char text[512] = {};
+            GetWindowTextA(window, caption, sizeof caption);
+            GetDlgItemTextA(window, 0xFFFF, text, sizeof text);  // the box's message text
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (seen_.empty()) {
+                    seen_ = std::string(caption) + "|" + text;
+                }
+            }
             ++closed;
             PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
     }
 
     std::string programName_;
+    std::mutex mutex_;
+    std::string seen_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -93,7 +111,7 @@ bool HasWindowOfProcess(unsigned long processId, const char* className) {
     return false;
 }
 
-TEST(PlayerProgram, WithoutAPackageEndsWithQuitCodeTwoAndLeavesNothing) {
+TEST(PlayerProgram, WithoutAPackageSaysSoEndsWithQuitCodeTwoAndLeavesNothing) {
     TestFolder folder;
     TestFolder temp;
     const std::string exe = folder / "Bare.exe";
@@ -105,15 +123,18 @@ TEST(PlayerProgram, WithoutAPackageEndsWithQuitCodeTwoAndLeavesNothing) {
     SetEnvironmentVariableA("TMP", temp.Path().c_str());
     SetEnvironmentVariableA("TEMP", temp.Path().c_str());
     testing_support::ProcessResult result;
+    std::string box;
     {
         BoxCloser closer("\\Bare.exe");
         result = testing_support::RunProgram(testing_support::Quote(exe) + " /m:1", folder.Path(), 30000);
+        box = closer.Seen();
     }
     SetEnvironmentVariableA("TMP", oldTmp);
     SetEnvironmentVariableA("TEMP", oldTemp);
     ASSERT_TRUE(result.started);
     ASSERT_FALSE(result.timedOut);
-    EXPECT_EQ(result.exitCode, 2u) << "the first read's quit request decides";
+    EXPECT_EQ(result.exitCode, 2u) << "the quit code of an unreadable package";
+    EXPECT_EQ(box, "Bare.exe|This program carries no movie. Pack one with packager.");
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
     // Other tests may have windows of these classes open at the same time: only the program's own count.
     EXPECT_FALSE(HasWindowOfProcess(result.processId, "W_Playcore main"));

@@ -22,7 +22,7 @@ std::string PackPlayer(const TestFolder& folder,
     if (!manifest.contains("movie")) {
         manifest["movie"] = "movie.swf";
     }
-    const packager::BuildPlan plan = packager::ParseManifest(manifest, folder.Path());
+    const packager::BuildPlan plan = packager::ParseManifest(manifest, folder.Path(), {});
     const std::string out = folder / exeName;
     package::PackageWriter().Write(plan.projectorPath, out, plan.session, plan.items);
     return out;

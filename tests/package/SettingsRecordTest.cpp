@@ -2,6 +2,7 @@
 // values computed apart from this code, and the packager manual against the field table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -136,6 +137,9 @@ TEST(SettingsRecord, PadsShortItemsCutsLongOnesAndRefusesWhatDoesNotFit) {
     longItem[50276] = 7;
     longItem[50280] = 9;
     EXPECT_EQ(SettingsRecord::FromBytes(longItem).Get(fields::RightButtonAsLeft), 7);
+    // An empty item (its data() is null) gives the all-zero record.
+    const SettingsRecord empty = SettingsRecord::FromBytes(std::span<const uint8_t>());
+    EXPECT_TRUE(std::all_of(empty.Bytes().begin(), empty.Bytes().end(), [](uint8_t b) { return b == 0; }));
 
     SettingsRecord r;
     EXPECT_THROW(r.Set(fields::Title, std::string(1025, 'a')), std::length_error);

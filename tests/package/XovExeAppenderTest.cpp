@@ -140,6 +140,37 @@ TEST(PackageFormat, SafeRelativePaths) {
     for (const char* bad : {"..\\x", "a\\..\\..\\x", "\\abs", "/abs", "C:\\x", "c:x", "..", "a/../b", "... \\x"}) {
         EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
     }
+    // The rule for one file the player writes inside its folder.
+    for (const char* good : {"a.txt", "x..y", "con1.txt", "console", "com10", "a b.txt", ".hidden", "\xE9t\xE9.txt"}) {
+        EXPECT_TRUE(IsPlainFileName(good)) << good;
+    }
+    for (const char* bad : {"",
+                            ".",
+                            "..",
+                            "sub\\x.txt",
+                            "a/b",
+                            "CON",
+                            "con.txt",
+                            "Nul",
+                            "aux .txt",
+                            "COM1",
+                            "lpt9.log",
+                            "a*.txt",
+                            "a?",
+                            "a<b",
+                            "a>b",
+                            "a|b",
+                            "a\"b",
+                            "x.txt:ads",
+                            "c:x",
+                            "a\x01"
+                            "b",
+                            "trail.",
+                            "trail "}) {
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+    }
+    EXPECT_FALSE(IsPlainFileName(std::string(256, 'n')));
+    EXPECT_TRUE(IsPlainFileName(std::string(255, 'n')));
     EXPECT_TRUE(IsRoleTag("WEXAL.SATELLITE:WTOOL.EXE"));
     EXPECT_TRUE(IsRoleTag(":ButtonStream:003"));
     EXPECT_FALSE(IsRoleTag("data\\"));

@@ -66,19 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"NoImageFolder", {"a.png", "b.gif"}, false, "a.png\nb.gif"}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
-TEST(ListImages, EchoesEveryNameOnTheConsoleBeforeThePause) {
+TEST(ListImages, EchoesEveryNameAndDoesNotWaitInAnotherProgramsConsole) {
     TestFolder folder;
     folder.WriteFile("image\\x.ooooooooo", "");
     folder.WriteFile("image\\a.png", "");
     folder.WriteFile("image\\c.gif", "");
+    // Started by another program (here, the test), the tool shares its console: no pause prompt, no wait for a key.
     const auto result = RunProgram(ListImagesCommand(), folder.Path());
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0u);
-    // The names come first, one a line, then whatever the system's pause prints.
-    const std::string expectedStart = "x.ooooooooo\r\na.png\r\nc.gif\r\n";
-    const std::string lfStart = "x.ooooooooo\na.png\nc.gif\n";
-    EXPECT_TRUE(result.output.rfind(expectedStart, 0) == 0 || result.output.rfind(lfStart, 0) == 0) << result.output;
-    EXPECT_GT(result.output.size(), expectedStart.size()) << "the pause prompt is missing";
+    EXPECT_TRUE(result.output == "x.ooooooooo\r\na.png\r\nc.gif\r\n" || result.output == "x.ooooooooo\na.png\nc.gif\n")
+        << result.output;
 }
 
 TEST(ListImages, EmptiesAnOldList) {
@@ -90,7 +88,7 @@ TEST(ListImages, EmptiesAnOldList) {
     EXPECT_EQ(ReadFileBytes(folder / "image\\~list.txt"), "only.gif");
 }
 
-TEST(ListImages, NoMatchesLeavesAnEmptyListAndOnlyThePrompt) {
+TEST(ListImages, NoMatchesLeavesAnEmptyList) {
     TestFolder folder;
     folder.MakeFolder("image");
     const auto result = RunProgram(ListImagesCommand(), folder.Path());
@@ -115,3 +113,17 @@ TEST(ListImages, AListFileThatCannotBeCreatedIsReportedWithPathAndReason) {
 }
 
 }  // namespace
+
+TEST(ListImages, AnswersHelpAndVersionWithoutTouchingTheFolder) {
+    TestFolder folder;
+    folder.MakeFolder("image");
+    const auto help = RunProgram(ListImagesCommand() + " --help", folder.Path());
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_EQ(help.output.rfind("usage: listimages", 0), 0u) << help.output;
+    EXPECT_FALSE(FileExists(folder / "image\\~list.txt"));
+    const auto version = RunProgram(ListImagesCommand() + " --version", folder.Path());
+    EXPECT_EQ(version.exitCode, 0u);
+    EXPECT_EQ(version.output.rfind("listimages 1.0.0", 0), 0u) << version.output;
+    const auto unknown = RunProgram(ListImagesCommand() + " --list", folder.Path());
+    EXPECT_EQ(unknown.exitCode, 2u);
+}

@@ -1,18 +1,37 @@
 // listimages: writes the names of the image files in "image/" into "image/~list.txt" so that a movie can load them.
 //
 // The list holds every "*.ooooooooo" name with its own line feed, then the "*.png", "*.gif" and "*.jpg" names
-// as one list separated by line feeds (none after the last). Each name is echoed on the console, and the tool
-// waits for a key at the end. The only failure it reports is a list file it cannot create or open: writing the
-// list would otherwise silently go nowhere.
+// as one list separated by line feeds (none after the last). Each name is echoed on the console. When the tool has
+// a console window of its own (started from the desktop, whose window would close at once) it waits for a key at
+// the end; started from a command prompt or a script it does not. The only failure it reports is a list file it
+// cannot create or open: writing the list would otherwise silently go nowhere.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#ifndef PROJECTOR_VERSION_TEXT
+#define PROJECTOR_VERSION_TEXT "0"
+#endif
 
 namespace {
 
 const char kListFileName[] = "~list.txt";
+
+const char kHelp[] =
+    "usage: listimages [--help] [--version]\n"
+    "  Writes the names of the image files of the folder \"image\" (or, without one, of the current folder) into\n"
+    "  \"~list.txt\" there: first every *.ooooooooo name, each on its own line, then the *.png, *.gif and *.jpg\n"
+    "  names separated by line feeds. Each name is also shown here. Started with a console window of its own\n"
+    "  (from the desktop), it waits for a key at the end.\n";
+
+// True when no other program shares this console: the window opened for this tool and closes with it.
+bool HasConsoleOfItsOwn() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+}
 
 std::string ErrorText(DWORD error) {
     char* buffer = nullptr;
@@ -57,7 +76,19 @@ bool WriteAll(HANDLE file, const char* data, DWORD size) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "/?") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("listimages %s\n", PROJECTOR_VERSION_TEXT);
+            return 0;
+        }
+        std::fprintf(stderr, "listimages: unknown argument %s\n%s", argv[i], kHelp);
+        return 2;
+    }
     // Without an "image/" folder the list is made from, and written into, the folder the tool started in.
     SetCurrentDirectoryA("image/");
 
@@ -112,6 +143,8 @@ int main() {
     }
 
     std::fflush(stdout);
-    std::system("pause");
+    if (HasConsoleOfItsOwn()) {
+        std::system("pause");
+    }
     return 0;
 }

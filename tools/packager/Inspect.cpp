@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "Manifest.h"
+#include "SafeOutput.h"
+#include "SettingsCatalog.h"
+#include "package/ItemRouting.h"
 #include "package/PackageFiles.h"
 #include "package/ProgramKind.h"
 #include "package/XovExeAppender.h"
@@ -67,18 +70,17 @@ std::string Escaped(const std::string& bytes) {
     return out;
 }
 
-// Texts of the package are 8-bit; JSON wants UTF-8: bytes above 127 are taken as Latin-1.
 std::string ToUtf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        }
+    return Latin1ToUtf8(text);
+}
+
+// The reader's errors speak of extraction; reading for inspect or set is not one.
+std::string WithoutExtract(std::string text) {
+    const std::string phrase = " on extract from ";
+    if (const size_t at = text.find(phrase); at != std::string::npos) {
+        text.replace(at, phrase.size(), " in ");
     }
-    return out;
+    return text;
 }
 
 }  // namespace
@@ -109,7 +111,17 @@ std::string FormatFileTime(uint64_t fileTime) {
     return text;
 }
 
+std::vector<SessionInfo> ReadSessionsOf(const std::string& path);
+
 std::vector<SessionInfo> ReadSessions(const std::string& path) {
+    try {
+        return ReadSessionsOf(path);
+    } catch (const package::PackageError& e) {
+        throw package::PackageError(WithoutExtract(e.what()));
+    }
+}
+
+std::vector<SessionInfo> ReadSessionsOf(const std::string& path) {
     std::unique_ptr<package::ByteSource> source = package::StdFileSystem::Instance().OpenRead(path);
     const uint64_t size = source->Size();
     uint8_t candidate[package::kSessionHeaderSize];
@@ -123,7 +135,9 @@ std::vector<SessionInfo> ReadSessions(const std::string& path) {
     uint64_t end = size;
     while (!readAt(end)) {
         if (end <= package::kSessionHeaderSize || size - end >= kMaxSearchBytes) {
-            throw package::PackageError("Session not found on extract from " + path);
+            throw package::PackageError(path +
+                                        " carries no package: it is no packed program (a bare player, or "
+                                        "another file)");
         }
         --end;
     }
@@ -149,84 +163,11 @@ std::vector<SessionInfo> ReadSessions(const std::string& path) {
     return sessions;
 }
 
-json NonZeroSettings(const package::SettingsRecord& record) {
+json ManifestSettings(const package::SettingsRecord& record) {
+    const std::string title = record.Get(package::fields::Title);
     json out = json::object();
-    for (const package::FieldInfo& f : package::kSettingsFields) {
-        if (f.name.empty()) {
-            continue;
-        }
-        const std::string name(f.name);
-        switch (f.type) {
-            case FieldType::Byte:
-            case FieldType::Int32:
-                if (const int64_t v = record.GetNumber(f.name); v != 0) {
-                    out[name] = v;
-                }
-                break;
-            case FieldType::Text:
-                if (std::string t = record.Get<std::string>(f.name); !t.empty()) {
-                    out[name] = ToUtf8(t);
-                }
-                break;
-            case FieldType::Int32Array:
-            case FieldType::ByteArray: {
-                json values = json::array();
-                bool any = false;
-                for (size_t i = 0; i < package::SettingsRecord::ElementCount(f); ++i) {
-                    const int64_t v = record.GetNumber(f.name, i);
-                    any |= v != 0;
-                    values.push_back(v);
-                }
-                if (any) {
-                    while (!values.empty() && values.back() == 0) {
-                        values.erase(values.size() - 1);
-                    }
-                    out[name] = values;
-                }
-                break;
-            }
-            case FieldType::Stream: {
-                const auto bytes = record.GetBytes(f.name);
-                size_t used = bytes.size();
-                while (used > 0 && bytes[used - 1] == 0) {
-                    --used;
-                }
-                if (used > 0) {
-                    out[name] = ToUtf8(std::string(bytes.begin(), bytes.begin() + long(used)));
-                }
-                break;
-            }
-            case FieldType::FontBlocks: {
-                json fonts = json::object();
-                for (size_t i = 0; i < package::kFontBlockCount; ++i) {
-                    const package::FontBlock font =
-                        record.Get(package::Field<FieldType::FontBlocks>{f.offset, f.size}, i);
-                    json o = json::object();
-                    if (font.color)
-                        o["Color"] = font.color;
-                    if (font.height)
-                        o["Height"] = font.height;
-                    if (!font.name.empty())
-                        o["Name"] = ToUtf8(font.name);
-                    if (font.pitch)
-                        o["Pitch"] = font.pitch;
-                    if (font.size)
-                        o["Size"] = font.size;
-                    if (font.style)
-                        o["Style"] = font.style;
-                    if (!o.empty()) {
-                        fonts[std::string(package::kFontBlockLabels[i])] = o;
-                    }
-                }
-                if (!fonts.empty()) {
-                    out[name] = fonts;
-                }
-                break;
-            }
-            default:
-                break;
-        }
-    }
+    out["Title"] = ToUtf8(title);
+    out.update(DifferingSettings(record, DefaultSettings(title)));
     return out;
 }
 
@@ -238,12 +179,20 @@ package::ProgramKind TemplateKind(const std::string& path) {
     return package::ProgramKindOf(head);
 }
 
+size_t UnshownBytes(const package::SettingsRecord& record) {
+    package::SettingsRecord rebuilt = DefaultSettings(record.Get(package::fields::Title));
+    ApplySettings(ManifestSettings(record), rebuilt);
+    return UnrepresentedBytes(record, rebuilt);
+}
+
 json InspectJson(const std::string& path) {
     json out;
     out["file"] = ToUtf8(path);
+    // The sessions first: reading them refuses what is not a regular file before the template's bytes are read.
+    const std::vector<SessionInfo> sessions = ReadSessions(path);
     out["template"] = package::ProgramKindName(TemplateKind(path));
     out["sessions"] = json::array();
-    for (const SessionInfo& s : ReadSessions(path)) {
+    for (const SessionInfo& s : sessions) {
         json js;
         js["name"] = ToUtf8(s.header.name);
         js["form"] = s.header.version == package::kVersionRelative ? "relative" : "absolute";
@@ -264,7 +213,10 @@ json InspectJson(const std::string& path) {
                                    {"time", FormatFileTime(item.header.fileTime)}});
         }
         if (s.hasSettings) {
-            js["settings"] = NonZeroSettings(s.settings);
+            js["settings"] = ManifestSettings(s.settings);
+            if (const size_t unshown = UnshownBytes(s.settings); unshown != 0) {
+                js["settingsBytesNotShown"] = unshown;
+            }
         }
         out["sessions"].push_back(js);
     }
@@ -291,50 +243,122 @@ std::string InspectText(const std::string& path) {
                 << item["time"].get<std::string>() << "\n";
         }
         if (s.contains("settings")) {
-            out << "  Settings that differ from zero:\n";
+            out << "  Settings (Title, then those that differ from the packager's defaults):\n";
             for (const auto& [name, value] : s["settings"].items()) {
                 std::string shown = value.is_string() ? "\"" + Escaped(value.get<std::string>()) + "\"" : value.dump();
-                if (name.find("Color") != std::string::npos && value.is_number_integer()) {
+                if (name.ends_with("Color") && value.is_number_integer()) {
                     char hex[16];
                     std::snprintf(hex, sizeof(hex), " (0x%08X)", unsigned(value.get<int64_t>()));
                     shown += hex;
                 }
                 out << "    " << name << " = " << shown << "\n";
             }
+            if (s.contains("settingsBytesNotShown")) {
+                out << "  Note: " << s["settingsBytesNotShown"]
+                    << " bytes of the record lie outside every field's value (filler, or bytes after the end of a "
+                       "text); a manifest cannot set them\n";
+            }
         }
     }
     return out.str();
 }
 
-std::vector<std::string> ExtractAll(const std::string& path, const std::string& folder) {
-    std::vector<std::string> written;
+std::vector<std::string> ExtractAll(const std::string& path, const std::string& folder, bool force) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(package::StdFileSystem::NativePath(folder));
+    std::error_code ec;
+    if (fs::exists(target, ec) && !fs::is_directory(target, ec)) {
+        throw package::PackageError("Cannot extract into " + folder + ": it is not a folder");
+    }
+    const std::vector<SessionInfo> sessions = ReadSessions(path);
+
+    // Everything goes into a fresh folder beside the target first.
+    const fs::path staging = TemporaryNameBeside((target.has_filename() ? target : target.parent_path()).string());
+    fs::create_directories(staging, ec);
+    if (ec) {
+        throw package::PackageError("Cannot create folder " + staging.string() + ": " + ec.message());
+    }
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } cleanup{staging};
+
+    std::vector<fs::path> written;  // relative to the staging folder
+    std::set<fs::path> seen;
     std::set<std::string> done;
-    for (const SessionInfo& s : ReadSessions(path)) {
+    const std::string stagingText = staging.string();
+    for (const SessionInfo& s : sessions) {
         if (!done.insert(s.header.name).second || s.header.totalSize == 0) {
             continue;
         }
         package::TXovExeAppender appender;
         appender.SetUseCurrentExeOnExtract(false);
         appender.SetExeFile(path);
-        appender.SetExtractPath(folder);
+        appender.SetExtractPath(stagingText);
         appender.OnExtractFile = [&](package::TXovExeAppender& a, std::string& fileName, std::string& directory,
                                      bool&) {
             // Folder tags (already checked to stay inside) become subfolders; role tags go to the folder itself.
             const std::string& tag = a.CurrentTag();
+            fs::path relative;
             if (!tag.empty() && tag != "." && !package::IsRoleTag(tag)) {
-                directory = folder + "\\" + tag;
+                directory = stagingText + "\\" + tag;
+                relative = fs::path(package::StdFileSystem::NativePath(tag));
             }
-            const std::string full = directory + (directory.ends_with("\\") ? "" : "\\") + fileName;
-            const std::filesystem::path parent =
-                std::filesystem::path(package::StdFileSystem::NativePath(full)).parent_path();
-            if (!parent.empty()) {
-                std::filesystem::create_directories(parent);
+            if (tag == package::kTagSettings) {
+                fileName = kExtractedSettingsName;
             }
-            written.push_back(full);
+            relative = (relative / package::StdFileSystem::NativePath(fileName)).lexically_normal();
+            fs::create_directories((staging / relative).parent_path());
+            if (seen.insert(relative).second) {
+                written.push_back(relative);
+            }
         };
-        appender.Extract(s.header.name);
+        try {
+            appender.Extract(s.header.name);
+        } catch (const package::PackageError& e) {
+            throw package::PackageError(std::string(e.what()) + "; nothing was extracted");
+        }
     }
-    return written;
+
+    std::vector<std::string> existing;
+    for (const fs::path& relative : written) {
+        if (fs::exists(target / relative, ec)) {
+            existing.push_back((target / relative).make_preferred().string());
+        }
+    }
+    if (!existing.empty() && !force) {
+        std::string list;
+        for (size_t i = 0; i < existing.size() && i < 5; ++i) {
+            list += "\n  " + existing[i];
+        }
+        if (existing.size() > 5) {
+            list += "\n  ... and " + std::to_string(existing.size() - 5) + " more";
+        }
+        throw package::PackageError("extract would overwrite " + std::to_string(existing.size()) +
+                                    " existing file(s); nothing was written (give --force to overwrite):" + list);
+    }
+    if (!fs::exists(target, ec)) {
+        fs::rename(staging, target, ec);
+        if (ec) {
+            throw package::PackageError("Cannot create folder " + folder + ": " + ec.message());
+        }
+    } else {
+        for (const fs::path& relative : written) {
+            fs::create_directories((target / relative).parent_path(), ec);
+            fs::rename(staging / relative, target / relative, ec);
+            if (ec) {
+                throw package::PackageError("Cannot write " + (target / relative).string() + ": " + ec.message());
+            }
+        }
+    }
+    std::vector<std::string> result;
+    for (const fs::path& relative : written) {
+        result.push_back((target / relative).make_preferred().string());
+    }
+    return result;
 }
 
 }  // namespace packager

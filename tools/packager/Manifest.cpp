@@ -1,11 +1,20 @@
 // Reads the packager's manifest into a build plan, checking every key against the settings field table.
 #include "Manifest.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
+#include "SettingsCatalog.h"
+#include "Template.h"
+#include "package/ItemRouting.h"
 #include "package/PasswordHash.h"
+#include "package/XovExeAppender.h"
 
 namespace packager {
 
@@ -46,6 +55,13 @@ int64_t IntegerValue(const json& v, const std::string& key, bool colour) {
             throw ManifestError(key, "value out of range");
         }
         return int64_t(u);
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d)) {
+            throw ManifestError(key, "value " + v.dump() + " out of range");
+        }
+        throw ManifestError(key, "expected an integer, found " + v.dump());
     }
     if (colour && v.is_string()) {
         try {
@@ -139,7 +155,10 @@ package::FontBlock FontValue(const json& v, const std::string& key) {
         throw ManifestError(key, std::string("expected a font object, found ") + JsonKind(v));
     }
     package::FontBlock font;
-    for (const auto& [name, value] : v.items()) {
+    for (const auto& entry : v.items()) {
+        // Named, not bound: a lambda below uses them.
+        const std::string& name = entry.key();
+        const json& value = entry.value();
         const std::string k = key + "." + name;
         auto ranged = [&](int64_t low, int64_t high) {
             const int64_t n = IntegerValue(value, k, name == "Color");
@@ -255,7 +274,8 @@ std::string RequiredFile(const json& object, const char* name, const std::string
     const std::string path = ResolvePath(base, PathValue(object[name], key));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        throw ManifestError(key, "file not found: " + path);
+        throw ManifestError(
+            key, std::filesystem::exists(path, ec) ? "not a regular file: " + path : "file not found: " + path);
     }
     return path;
 }
@@ -278,6 +298,101 @@ package::PackageItem FileItem(const std::string& path,
     item.tag = tag;
     item.directory = directory;
     return item;
+}
+
+constexpr const char* kNameRule =
+    "no folder separator, colon, wildcard or control character, not a device name such as CON or NUL, "
+    "no trailing dot or blank";
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c < 32 || c == 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof(hex), "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+// A folder tag ("data\\", "sub\\deep\\") whose every folder the player can make; role, in-memory and
+// satellite tags name no folder.
+bool IsPlainFolderTag(const std::string& tag) {
+    if (tag.empty() || tag == "." || package::IsRoleTag(tag) || package::IsVirtualTag(tag) ||
+        tag.starts_with(package::kTagSatellitePrefix)) {
+        return true;
+    }
+    size_t start = 0;
+    while (start < tag.size()) {
+        size_t end = tag.find_first_of("\\/", start);
+        if (end == std::string::npos) {
+            end = tag.size();
+        }
+        if (end > start && !package::IsPlainFileName(tag.substr(start, end - start))) {
+            return false;
+        }
+        if (end == start && start != 0 && end + 1 < tag.size()) {
+            return false;  // an empty folder between two separators
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string LowerText(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// Where the player puts an item, as a key that is equal for two items that would land on the same file or
+// memory entry: names compared without case, as the player lower-cases them and Windows ignores case.
+std::string Destination(const package::PackageItem& item) {
+    const std::string& tag = item.tag;
+    if (tag == package::kTagMovie || tag == package::kTagSettings || tag == package::kTagPlayerInstaller) {
+        return "";  // read into memory by role, or into the system's folder; never with the files
+    }
+    if (tag.starts_with(package::kTagInMemoryFile)) {
+        return "memory:" + LowerText(item.fileName);
+    }
+    if (tag.starts_with(package::kTagFrameScheme) || tag.starts_with(package::kTagButtonStream)) {
+        return "";
+    }
+    std::string folder;
+    if (!tag.empty() && tag != "." && !package::IsRoleTag(tag) && !tag.starts_with(package::kTagSatellitePrefix)) {
+        folder = LowerText(tag);
+        for (char& c : folder) {
+            if (c == '/') {
+                c = '\\';
+            }
+        }
+        while (!folder.empty() && folder.back() == '\\') {
+            folder.pop_back();
+        }
+    }
+    return "file:" + folder + "\\" + LowerText(item.fileName);
+}
+
+void CheckDuplicates(const std::vector<package::PackageItem>& items, const std::vector<std::string>& keys) {
+    std::map<std::string, size_t> seen;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::string destination = Destination(items[i]);
+        if (destination.empty()) {
+            continue;
+        }
+        const auto [it, added] = seen.emplace(destination, i);
+        if (!added) {
+            const std::string where = items[i].tag.empty() ? "the same folder" : "tag \"" + items[i].tag + "\"";
+            throw ManifestError(keys[i], "two items named \"" + items[i].fileName + "\" in " + where + " (also " +
+                                             keys[it->second] + "; names are compared without case)");
+        }
+    }
 }
 
 }  // namespace
@@ -343,32 +458,107 @@ void ApplySettings(const json& settings, SettingsRecord& record, const std::stri
         throw ManifestError(keyPrefix, std::string("expected an object, found ") + JsonKind(settings));
     }
     for (const auto& [name, value] : settings.items()) {
-        const std::string key = keyPrefix + "." + name;
+        const std::string key = keyPrefix.empty() ? name : keyPrefix + "." + name;
         const FieldInfo* f = SettingsRecord::Find(name);
         if (!f) {
-            throw ManifestError(key, "unknown field");
+            throw ManifestError(key, "unknown field" + DidYouMean(name));
         }
         ApplyField(*f, value, record, key);
     }
 }
 
-BuildPlan ParseManifest(const json& m, const std::string& base, const std::string& projectorOverride) {
-    CheckKeys(m, "",
-              {"projector", "movie", "settings", "password", "plugins", "files", "session", "creator", "key", "user"});
-    BuildPlan plan;
-    if (!projectorOverride.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(projectorOverride, ec)) {
-            throw ManifestError("--projector", "file not found: " + projectorOverride);
+void CheckPlayer(const std::string& path, const std::string& key) {
+    ProgramFacts facts;
+    try {
+        facts = ExamineProgram(path);
+    } catch (const package::PackageError& e) {
+        throw ManifestError(key, e.what());
+    }
+    if (!facts.windowsProgram) {
+        throw ManifestError(key, "not a Windows program: " + path + " (the player is projector.exe)");
+    }
+    if (facts.carriesPackage) {
+        throw ManifestError(key, path + " is already a packed program; give the bare player (projector.exe)");
+    }
+}
+
+std::string MovieWarning(const std::string& path) {
+    std::string start(3, '\0');
+    std::ifstream(path, std::ios::binary).read(start.data(), 3);
+    if (start == "FWS" || start == "CWS" || start == "ZWS") {
+        return "";
+    }
+    return "the movie " + path + " does not start like a SWF file (FWS, CWS or ZWS); packing it anyway";
+}
+
+namespace {
+
+// "version": file and product version, company, description, copyright, product name. The description and
+// product name default to the title, the product version to the file version.
+void ReadVersion(const json& v, BuildPlan& plan) {
+    CheckKeys(v, "version", {"file", "product", "company", "description", "copyright", "productName"});
+    if (!v.contains("file")) {
+        throw ManifestError("version.file", "missing (the file version, such as \"1.0.0.0\")");
+    }
+    auto text = [&](const char* key, const std::string& fallback) {
+        if (!v.contains(key)) {
+            return fallback;
         }
-        plan.projectorPath = projectorOverride;
+        if (!v[key].is_string()) {
+            throw ManifestError(std::string("version.") + key,
+                                std::string("expected a text, found ") + JsonKind(v[key]));
+        }
+        return v[key].get<std::string>();
+    };
+    VersionInfo& info = plan.version;
+    info.fileVersionText = text("file", "");
+    info.productVersionText = text("product", info.fileVersionText);
+    for (const auto& [key, textValue, parts] :
+         {std::tuple{"version.file", &info.fileVersionText, &info.fileVersion},
+          std::tuple{"version.product", &info.productVersionText, &info.productVersion}}) {
+        try {
+            ParseVersion(*textValue, *parts);
+        } catch (const std::invalid_argument& e) {
+            throw ManifestError(key, e.what());
+        }
+    }
+    const std::string title = Latin1ToUtf8(plan.record.Get(package::fields::Title));
+    info.company = text("company", "");
+    info.description = text("description", title);
+    info.copyright = text("copyright", "");
+    info.productName = text("productName", title);
+    plan.hasVersion = true;
+}
+
+}  // namespace
+
+BuildPlan ParseManifest(const json& m, const std::string& base, const ManifestOptions& options) {
+    CheckKeys(m, "",
+              {"projector", "movie", "settings", "password", "plugins", "files", "session", "creator", "key", "user",
+               "icon", "version"});
+    BuildPlan plan;
+    if (!options.projectorOverride.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(options.projectorOverride, ec)) {
+            throw ManifestError("--projector", "file not found: " + options.projectorOverride);
+        }
+        plan.projectorPath = options.projectorOverride;
+        CheckPlayer(plan.projectorPath, "--projector");
     } else if (m.contains("projector")) {
         plan.projectorPath = RequiredFile(m, "projector", "projector", base);
+        CheckPlayer(plan.projectorPath, "projector");
+    } else if (!options.defaultProjector.empty()) {
+        plan.projectorPath = options.defaultProjector;
+        CheckPlayer(plan.projectorPath, "projector");
     } else {
-        throw ManifestError("projector", "missing (give it in the manifest or with --projector)");
+        throw ManifestError(
+            "projector", "missing, and " + options.noDefaultReason + " (give it in the manifest or with --projector)");
     }
 
     const std::string moviePath = RequiredFile(m, "movie", "movie", base);
+    if (std::string warning = MovieWarning(moviePath); !warning.empty()) {
+        plan.warnings.push_back(std::move(warning));
+    }
     const std::string movieName = ToAnsi(BaseName(moviePath), "movie");
     std::string title = movieName;
     if (const size_t dot = title.find_last_of('.'); dot != std::string::npos && dot > 0) {
@@ -390,6 +580,20 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
         }
     }
 
+    if (m.contains("icon")) {
+        const std::string iconPath = RequiredFile(m, "icon", "icon", base);
+        std::ifstream in(iconPath, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        try {
+            plan.icon = ReadIcoFile(bytes);
+        } catch (const ResourceError& e) {
+            throw ManifestError("icon", std::string(e.what()) + ": " + iconPath);
+        }
+    }
+    if (m.contains("version")) {
+        ReadVersion(m["version"], plan);
+    }
+
     plan.session.name = kDefaultSessionName;
     for (const auto& [key, max, target] : {std::tuple{"session", package::kMaxSessionNameLength, &plan.session.name},
                                            std::tuple{"creator", package::kMaxCreatorLength, &plan.session.creator},
@@ -404,6 +608,7 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
 
     std::string pluginList;
     std::vector<package::PackageItem> pluginItems;
+    std::vector<std::string> pluginKeys;
     if (m.contains("plugins")) {
         const json& plugins = m["plugins"];
         if (!plugins.is_array()) {
@@ -432,9 +637,13 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
             if (name.find(' ') != std::string::npos) {
                 throw ManifestError(key + ".file", "a plug-in file name may not hold blanks: " + name);
             }
+            if (!package::IsPlainFileName(name)) {
+                throw ManifestError(key + ".file", "the player cannot write a file of this name: \"" + name + "\"");
+            }
             pluginList += prefix + '\x0B' + name + ' ' + parameter + '\x0A';
             // Plug-ins are loaded from the temporary folder's root and removed with it.
             pluginItems.push_back(FileItem(path, name, ".", "", key));
+            pluginKeys.push_back(key);
         }
         if (pluginList.size() > package::fields::PluginList.size) {
             throw ManifestError("plugins", "the list takes " + std::to_string(pluginList.size()) +
@@ -450,8 +659,11 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
     const auto bytes = plan.record.Bytes();
     settingsItem.bytes.assign(bytes.begin(), bytes.end());
     plan.items.push_back(std::move(settingsItem));
-    for (auto& item : pluginItems) {
-        plan.items.push_back(std::move(item));
+    // Keys of the items in plan.items, for errors about two of them.
+    std::vector<std::string> itemKeys = {"movie", "settings"};
+    for (size_t i = 0; i < pluginItems.size(); ++i) {
+        plan.items.push_back(std::move(pluginItems[i]));
+        itemKeys.push_back(pluginKeys[i]);
     }
 
     if (m.contains("files")) {
@@ -468,32 +680,95 @@ BuildPlan ParseManifest(const json& m, const std::string& base, const std::strin
             const std::string tag = files[i].contains("tag") ? TextValue(files[i]["tag"], key + ".tag", 255) : "";
             const std::string directory =
                 files[i].contains("directory") ? TextValue(files[i]["directory"], key + ".directory", 255) : "";
-            if (name.empty() || !package::IsSafeRelativePath(name)) {
-                throw ManifestError(key + ".name", "not a file name inside the extraction folder: \"" + name + "\"");
+            if (!package::IsPlainFileName(name)) {
+                throw ManifestError(key + ".name", "the player cannot write a file of this name: \"" + Printable(name) +
+                                                       "\" (" + kNameRule + ")");
             }
             if (!package::IsRoleTag(tag) && !package::IsSafeRelativePath(tag)) {
                 throw ManifestError(key + ".tag",
                                     "a folder tag must stay inside the temporary folder: \"" + tag + "\"");
             }
+            if (!IsPlainFolderTag(tag)) {
+                throw ManifestError(key + ".tag", "the player cannot make a folder of this tag: \"" + Printable(tag) +
+                                                      "\" (each folder: " + kNameRule + ")");
+            }
             plan.items.push_back(FileItem(path, name, tag, directory, key));
+            itemKeys.push_back(key);
         }
     }
+    CheckDuplicates(plan.items, itemKeys);
     return plan;
 }
 
-BuildPlan LoadManifest(const std::string& manifestPath, const std::string& projectorOverride) {
-    std::ifstream in(manifestPath, std::ios::binary);
+json ReadJsonFile(const std::string& path, const std::string& what) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        throw ManifestError(
+            what, std::filesystem::exists(path, ec) ? "not a regular file: " + path : "file not found: " + path);
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw ManifestError("manifest", "cannot open " + manifestPath);
+        throw ManifestError(what, "cannot open " + path + ": " + std::strerror(errno));
     }
-    json m;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseJsonText(text, what);
+}
+
+json ParseJsonText(std::string_view text, const std::string& what) {
+    // The path of the value being read, so that a number JSON cannot hold is reported with its key.
+    struct Level {
+        bool array;
+        size_t index;
+        std::string key;
+    };
+    std::vector<Level> levels;
+    auto keyPath = [&levels] {
+        std::string text;
+        for (const Level& level : levels) {
+            if (level.array) {
+                text += "[" + std::to_string(level.index) + "]";
+            } else if (!level.key.empty()) {
+                text += (text.empty() ? "" : ".") + level.key;
+            }
+        }
+        return text;
+    };
+    auto track = [&levels](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                levels.push_back({event == json::parse_event_t::array_start, 0, ""});
+                break;
+            case json::parse_event_t::key:
+                levels.back().key = parsed.get<std::string>();
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                levels.pop_back();
+                [[fallthrough]];
+            case json::parse_event_t::value:
+                if (!levels.empty() && levels.back().array) {
+                    ++levels.back().index;
+                }
+                break;
+        }
+        return true;
+    };
     try {
-        m = json::parse(in);
+        return json::parse(text, track);
     } catch (const json::parse_error& e) {
-        throw ManifestError("manifest", std::string("not valid JSON: ") + e.what());
+        throw ManifestError(what, std::string("not valid JSON: ") + e.what());
+    } catch (const json::out_of_range&) {
+        // A number beyond the range of a double: the only range error the parser raises.
+        const std::string key = keyPath();
+        throw ManifestError(key.empty() ? what : key, "number out of range");
     }
+}
+
+BuildPlan LoadManifest(const std::string& manifestPath, const ManifestOptions& options) {
+    const json m = ReadJsonFile(manifestPath, "manifest");
     const std::string base = std::filesystem::path(manifestPath).parent_path().string();
-    return ParseManifest(m, base, projectorOverride);
+    return ParseManifest(m, base, options);
 }
 
 }  // namespace packager
