@@ -6,17 +6,17 @@
 #include "app/Remover.h"
 #include "forms/Application.h"
 #include "forms/IdentityForm.h"
-#include "player/FormParts.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
-#include "player/PlayerParts.h"
+#include "player/Preferences.h"
 
 namespace app {
 
 void RegisterSplashWindowClass() {
     WNDCLASSA wc{};
     wc.style = CS_CLASSDC;
-    wc.lpfnWndProc = player::SplashWindowProc;
+    // The splash screen is not shown yet: its class has the default procedure.
+    wc.lpfnWndProc = ::DefWindowProcA;
     wc.hInstance = ::GetModuleHandleA(nullptr);
     wc.lpszClassName = "VNT_SPLASHWINDOW";
     ::RegisterClassA(&wc);
@@ -38,23 +38,23 @@ int RunPlayerMode(const std::vector<std::string>& arguments) {
     player::InitializeSystemValues();
     forms::Application application;
     application.Initialize();
-    player::PlayerFormParts parts;
     player::StartupOptions options;
     options.arguments = arguments;
     int exitCode = 0;
     {
-        player::MainForm mainForm(application, parts, options);
+        player::MainForm mainForm(application, options);
         application.SetMainForm(&mainForm);
         mainForm.Load();
         forms::TfrmSpindaraID identity;
-        if (mainForm.StartupAborted) {
+        if (mainForm.StartupAborted()) {
             exitCode = application.ExitCode();
         } else {
-            identity.CreateWithText(mainForm.Record.Get(package::fields::ApplicationId));
-            if (mainForm.Record.Get(package::fields::StartInTray) == 1 && parts.Preference("SystemTray_Icon") == 1) {
+            identity.CreateWithText(mainForm.Record().Get(package::fields::ApplicationId));
+            if (mainForm.Record().Get(package::fields::StartInTray) == 1 &&
+                player::PreferenceValue(player::preference::kSystemTrayIcon) == 1) {
                 application.ShowMainForm = false;
                 application.Minimize();
-                parts.RunShowSequence(mainForm);
+                mainForm.Show();
             }
             exitCode = application.Run();
         }
