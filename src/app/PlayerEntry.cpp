@@ -22,10 +22,10 @@ void RegisterSplashWindowClass() {
     ::RegisterClassA(&wc);
 }
 
-int RunRemoverMode(const std::vector<std::string>& arguments) {
+int RunRemoverMode(const CommandLine& commandLine) {
     const RemoverEnvironment environment = DefaultRemoverEnvironment();
     try {
-        RunRemover(arguments, environment);
+        RunRemover(commandLine, environment);
         return 0;
     } catch (const std::exception& error) {
         const std::string caption = player::FileNamePart(environment.exePath);
@@ -34,12 +34,14 @@ int RunRemoverMode(const std::vector<std::string>& arguments) {
     }
 }
 
-int RunPlayerMode(const std::vector<std::string>& arguments) {
+int RunPlayerMode(const CommandLine& commandLine) {
     player::InitializeSystemValues();
     forms::Application application;
     application.Initialize();
     player::StartupOptions options;
-    options.arguments = arguments;
+    options.arguments = commandLine.arguments;
+    options.commandMode = commandLine.commandMode;
+    options.requestedMonitor = commandLine.requestedMonitor;
     int exitCode = 0;
     {
         player::MainForm mainForm(application, options);

@@ -352,9 +352,7 @@ void MainForm::FormCreate() {
     // The display area comes before anything that is sized or placed; the instance mutex marks this start.
     monitor_.Choose(*this);
     ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    commandMode_ = !options_.arguments.empty() && options_.arguments[0].size() == 2 &&
-                   options_.arguments[0][0] == '/' &&
-                   (options_.arguments[0][1] == 'c' || options_.arguments[0][1] == 'C');
+    commandMode_ = options_.commandMode;
     instanceMutex_.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
     // The password is asked before the movie control exists, so a refused start leaves nothing to take down. Until
     // the player can ask for a password, a start that needs one is refused.

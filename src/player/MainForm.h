@@ -46,6 +46,8 @@ struct StartupOptions {
     std::string exePath;                 // the running executable; empty: asked from the system
     std::string packagePath;             // the file whose package is read; empty: the running executable itself
     std::vector<std::string> arguments;  // command-line arguments after the program name
+    bool commandMode = false;            // "/c": the window never shows
+    int32_t requestedMonitor = -1;       // "/m:": 0 all monitors, N one of them, -1 none
 };
 
 class MainForm : public forms::Form {

@@ -16,7 +16,7 @@ void MonitorChoice::Choose(MainForm& form) {
     settings.monitorNumber = form.Record().Get(fields::MonitorNumber);
     settings.primaryMonitor = form.Record().Get(fields::PrimaryMonitor);
     const DisplayChoice choice =
-        ChooseDisplayArea(form.Options().arguments, settings, IsWindows95 || IsWindowsNT4, system, monitors_);
+        ChooseDisplayArea(form.Options().requestedMonitor, settings, IsWindows95 || IsWindowsNT4, system, monitors_);
     WindowState& state = form.State();
     state.ChosenMonitor = choice.area.chosenMonitor;
     state.MonitorRect = {choice.area.monitorRect.left, choice.area.monitorRect.top, choice.area.monitorRect.right,

@@ -411,6 +411,7 @@ TEST_F(MainForm, CommandModeLoadsNoPluginsAndMovesTheWindowAway) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie())});
     player::StartupOptions options = Options();
     options.arguments = {"/c"};
+    options.commandMode = true;
     player::MainForm form(app, options, parts.Seams(), &parts);
     form.Load();
     EXPECT_TRUE(form.CommandMode());

@@ -138,6 +138,7 @@ protected:
         options.exePath = packagePath;
         options.packagePath = packagePath;
         options.arguments = arguments;
+        options.commandMode = commandMode;
         form = std::make_unique<player::MainForm>(app, options);
         form->Load();
         ASSERT_FALSE(form->StartupFailed());
@@ -161,6 +162,7 @@ protected:
     std::string oldTmp, oldTemp;
     std::vector<uint8_t> scheme;
     std::vector<std::string> arguments;
+    bool commandMode = false;
     TestFolder temp;
     TestFolder work;
     forms::Application app;
@@ -285,6 +287,7 @@ TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
         SCOPED_TRACE(keyboard);
         record.Set(fields::DefaultKeyboardInteraction, keyboard);
         arguments = {"/C"};
+        commandMode = true;
         Start();
         ASSERT_TRUE(form->CommandMode());
         HWND control = FindWindowExA(form->Handle(), nullptr, "FlashStandinMovieWindow", nullptr);

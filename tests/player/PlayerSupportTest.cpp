@@ -51,7 +51,7 @@ TEST(Monitors, TheSingleScreenIsTheOnlyMonitor) {
     ASSERT_EQ(player::SelectMonitor(1, system, table, area), 1);
     EXPECT_EQ(area.monitorRect, (player::Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
     EXPECT_TRUE(table.entries[0].flags & player::kMonitorPrimaryFlag);
-    const auto choice = player::ChooseDisplayArea({"/m:all"}, {}, false, system, table);
+    const auto choice = player::ChooseDisplayArea(player::RequestedMonitor({"/m:all"}), {}, false, system, table);
     EXPECT_EQ(choice.area.chosenMonitor, 0);
     EXPECT_EQ(choice.area.monitorRect, area.monitorRect);
 }
