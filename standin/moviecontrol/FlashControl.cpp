@@ -10,6 +10,7 @@
 
 #include "StandinGuids.h"
 #include "StandinLog.h"
+#include "win/Variant.h"
 
 namespace standin {
 
@@ -66,9 +67,6 @@ EventConnectionPoint::~EventConnectionPoint() {
 }
 
 void EventConnectionPoint::Clear() {
-    for (auto& [cookie, sink] : sinks_) {
-        sink->Release();
-    }
     sinks_.clear();
 }
 
@@ -115,13 +113,13 @@ STDMETHODIMP EventConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
         return E_POINTER;
     }
     *cookie = 0;
-    IDispatch* dispatch = nullptr;
-    if (FAILED(sink->QueryInterface(kDiidShockwaveFlashEvents, reinterpret_cast<void**>(&dispatch))) &&
-        FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+    win::ComPtr<IDispatch> dispatch;
+    if (FAILED(sink->QueryInterface(kDiidShockwaveFlashEvents, dispatch.PutVoid())) &&
+        FAILED(sink->QueryInterface(IID_IDispatch, dispatch.PutVoid()))) {
         return CONNECT_E_CANNOTCONNECT;
     }
     *cookie = nextCookie_++;
-    sinks_.emplace_back(*cookie, dispatch);
+    sinks_.emplace_back(*cookie, std::move(dispatch));
     return S_OK;
 }
 
@@ -130,9 +128,9 @@ STDMETHODIMP EventConnectionPoint::Unadvise(DWORD cookie) {
     if (it == sinks_.end()) {
         return CONNECT_E_NOCONNECTION;
     }
-    IDispatch* sink = it->second;
+    // The sink goes after the list is consistent again: its release may call back.
+    const win::ComPtr<IDispatch> sink = std::move(it->second);
     sinks_.erase(it);
-    sink->Release();
     return S_OK;
 }
 
@@ -143,11 +141,10 @@ STDMETHODIMP EventConnectionPoint::EnumConnections(IEnumConnections** e) {
     return E_NOTIMPL;
 }
 
-std::vector<IDispatch*> EventConnectionPoint::Sinks() const {
-    std::vector<IDispatch*> out;
+std::vector<win::ComPtr<IDispatch>> EventConnectionPoint::Sinks() const {
+    std::vector<win::ComPtr<IDispatch>> out;
     for (const auto& [cookie, sink] : sinks_) {
-        sink->AddRef();
-        out.push_back(sink);
+        out.push_back(sink.Copy());
     }
     return out;
 }
@@ -156,17 +153,15 @@ std::vector<IDispatch*> EventConnectionPoint::Sinks() const {
 // Lifetime
 
 HRESULT FlashControl::Create(REFIID riid, void** ppv) {
-    auto* control = new (std::nothrow) FlashControl();
-    if (!control) {
+    auto* created = new (std::nothrow) FlashControl();
+    if (!created) {
         return E_OUTOFMEMORY;
     }
-    if (!control->auxWindow_) {
-        control->Release();
+    const auto control = win::ComPtr<IDispatch>::Adopt(created);
+    if (!created->auxWindow_) {
         return E_FAIL;
     }
-    HRESULT hr = control->QueryInterface(riid, ppv);
-    control->Release();
-    return hr;
+    return control->QueryInterface(riid, ppv);
 }
 
 FlashControl::FlashControl() {
@@ -176,7 +171,7 @@ FlashControl::FlashControl() {
     // The hidden top-level window of the creating thread that carries the frame timer.
     auxWindow_ =
         CreateWindowExW(0, AuxWindowClass(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ModuleInstance(), this);
-    CreateOleAdviseHolder(&adviseHolder_);
+    CreateOleAdviseHolder(adviseHolder_.Put());
     LogLine("create version " + std::to_string(version_));
 }
 
@@ -189,12 +184,12 @@ FlashControl::~FlashControl() {
         DestroyWindow(childWindow_);
     }
     events_.Clear();
-    for (IUnknown* p : std::initializer_list<IUnknown*>{windowlessSite_, inPlaceSite_, frame_, clientSite_,
-                                                        adviseHolder_, viewSink_}) {
-        if (p) {
-            p->Release();
-        }
-    }
+    windowlessSite_.Reset();
+    inPlaceSite_.Reset();
+    frame_.Reset();
+    clientSite_.Reset();
+    adviseHolder_.Reset();
+    viewSink_.Reset();
     LogLine("destroy");
     ModuleUnlock();
 }
@@ -250,13 +245,7 @@ STDMETHODIMP FlashControl::SetClientSite(IOleClientSite* site) {
     if (!site && inPlaceActive_) {
         InPlaceDeactivate();
     }
-    if (site) {
-        site->AddRef();
-    }
-    if (clientSite_) {
-        clientSite_->Release();
-    }
-    clientSite_ = site;
+    clientSite_ = win::ComPtr<IOleClientSite>::Share(site);
     return S_OK;
 }
 
@@ -264,10 +253,7 @@ STDMETHODIMP FlashControl::GetClientSite(IOleClientSite** site) {
     if (!site) {
         return E_POINTER;
     }
-    *site = clientSite_;
-    if (clientSite_) {
-        clientSite_->AddRef();
-    }
+    *site = clientSite_.Copy().Detach();
     return S_OK;
 }
 
@@ -332,19 +318,17 @@ HRESULT FlashControl::ActivateInPlace(bool uiActivate, const RECT* posRect) {
         return E_UNEXPECTED;
     }
     if (!inPlaceActive_) {
-        IOleInPlaceSite* site = nullptr;
-        if (FAILED(clientSite_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&site)))) {
+        win::ComPtr<IOleInPlaceSite> site;
+        if (FAILED(clientSite_.As(IID_IOleInPlaceSite, site.PutVoid()))) {
             return E_NOINTERFACE;
         }
         if (site->CanInPlaceActivate() != S_OK) {
-            site->Release();
             return E_FAIL;
         }
-        IOleInPlaceSiteWindowless* windowless = nullptr;
-        if (SUCCEEDED(site->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&windowless))) &&
+        win::ComPtr<IOleInPlaceSiteWindowless> windowless;
+        if (SUCCEEDED(site.As(IID_IOleInPlaceSiteWindowless, windowless.PutVoid())) &&
             windowless->CanWindowlessActivate() != S_OK) {
-            windowless->Release();
-            windowless = nullptr;
+            windowless.Reset();
         }
         HRESULT hr;
         if (windowless) {
@@ -354,35 +338,28 @@ HRESULT FlashControl::ActivateInPlace(bool uiActivate, const RECT* posRect) {
             hr = site->OnInPlaceActivate();
         }
         if (FAILED(hr)) {
-            if (windowless) {
-                windowless->Release();
-            }
-            site->Release();
             return hr;
         }
-        inPlaceSite_ = site;
-        windowlessSite_ = windowless;
-        windowless_ = windowless != nullptr;
+        windowless_ = static_cast<bool>(windowless);
+        inPlaceSite_ = std::move(site);
+        windowlessSite_ = std::move(windowless);
         inPlaceActive_ = true;
 
-        IOleInPlaceFrame* frame = nullptr;
-        IOleInPlaceUIWindow* doc = nullptr;
+        win::ComPtr<IOleInPlaceFrame> frame;
+        win::ComPtr<IOleInPlaceUIWindow> doc;
         RECT pos{}, clip{};
         OLEINPLACEFRAMEINFO info{};
         info.cb = sizeof info;
-        if (SUCCEEDED(site->GetWindowContext(&frame, &doc, &pos, &clip, &info))) {
+        if (SUCCEEDED(inPlaceSite_->GetWindowContext(frame.Put(), doc.Put(), &pos, &clip, &info))) {
             posRect_ = pos;
-            frame_ = frame;
-            if (doc) {
-                doc->Release();
-            }
+            frame_ = std::move(frame);
         }
         if (posRect) {
             posRect_ = *posRect;
         }
         if (!windowless_) {
             HWND parent = nullptr;
-            site->GetWindow(&parent);
+            inPlaceSite_->GetWindow(&parent);
             childWindow_ = CreateWindowExW(0, ChildWindowClass(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                                            posRect_.left, posRect_.top, posRect_.right - posRect_.left,
                                            posRect_.bottom - posRect_.top, parent, nullptr, ModuleInstance(), this);
@@ -509,19 +486,12 @@ STDMETHODIMP FlashControl::InPlaceDeactivate() {
     }
     if (windowlessSite_) {
         windowlessSite_->OnInPlaceDeactivateEx(TRUE);
-        windowlessSite_->Release();
-        windowlessSite_ = nullptr;
+        windowlessSite_.Reset();
     } else if (inPlaceSite_) {
         inPlaceSite_->OnInPlaceDeactivate();
     }
-    if (inPlaceSite_) {
-        inPlaceSite_->Release();
-        inPlaceSite_ = nullptr;
-    }
-    if (frame_) {
-        frame_->Release();
-        frame_ = nullptr;
-    }
+    inPlaceSite_.Reset();
+    frame_.Reset();
     windowless_ = false;
     LogLine("deactivate");
     return S_OK;
@@ -655,13 +625,7 @@ STDMETHODIMP FlashControl::Unfreeze(DWORD) {
 }
 
 STDMETHODIMP FlashControl::SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) {
-    if (sink) {
-        sink->AddRef();
-    }
-    if (viewSink_) {
-        viewSink_->Release();
-    }
-    viewSink_ = sink;
+    viewSink_ = win::ComPtr<IAdviseSink>::Share(sink);
     viewSinkAspects_ = aspects;
     viewSinkFlags_ = flags;
     return S_OK;
@@ -675,10 +639,7 @@ STDMETHODIMP FlashControl::GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink**
         *flags = viewSinkFlags_;
     }
     if (sink) {
-        *sink = viewSink_;
-        if (viewSink_) {
-            viewSink_->AddRef();
-        }
+        *sink = viewSink_.Copy().Detach();
     }
     return S_OK;
 }
@@ -815,7 +776,7 @@ void FlashControl::OnFrameTimer(bool startOnly) {
     if (!movie_ || (startOnly && player_.Started())) {
         return;
     }
-    AddRef();  // an event handler may release the control
+    const auto hold = Hold();  // an event handler may release the control
     uint64_t before = player_.Revision();
     try {
         player_.Tick();
@@ -825,7 +786,6 @@ void FlashControl::OnFrameTimer(bool startOnly) {
     if (player_.Revision() != before) {
         Invalidate();
     }
-    Release();
 }
 
 void FlashControl::FireEvent(DISPID id, const std::wstring* args, int count, const char* logName) {
@@ -839,23 +799,17 @@ void FlashControl::FireEvent(DISPID id, const std::wstring* args, int count, con
     if (freezeCount_ > 0) {
         return;
     }
-    std::vector<VARIANT> v(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        // Arguments go in reverse order.
-        VariantInit(&v[static_cast<size_t>(count - 1 - i)]);
-        v[static_cast<size_t>(count - 1 - i)].vt = VT_BSTR;
-        v[static_cast<size_t>(count - 1 - i)].bstrVal = SysAllocString(args[i].c_str());
+    std::vector<win::Variant> v;
+    v.reserve(static_cast<size_t>(count));
+    for (int i = count - 1; i >= 0; --i) {
+        // Arguments go in reverse order; each up to its first null character.
+        v.emplace_back(std::wstring_view(args[i].c_str()));
     }
-    DISPPARAMS params{v.data(), nullptr, static_cast<UINT>(count), 0};
-    AddRef();
-    for (IDispatch* sink : events_.Sinks()) {
+    DISPPARAMS params{win::Variant::Raw(v.data()), nullptr, static_cast<UINT>(count), 0};
+    const auto hold = Hold();
+    for (const win::ComPtr<IDispatch>& sink : events_.Sinks()) {
         sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-        sink->Release();
     }
-    for (VARIANT& var : v) {
-        VariantClear(&var);
-    }
-    Release();
 }
 
 void FlashControl::FireNumberEvent(DISPID id, LONG value) {
@@ -866,12 +820,10 @@ void FlashControl::FireNumberEvent(DISPID id, LONG value) {
     v.vt = VT_I4;
     v.lVal = value;
     DISPPARAMS params{&v, nullptr, 1, 0};
-    AddRef();
-    for (IDispatch* sink : events_.Sinks()) {
+    const auto hold = Hold();
+    for (const win::ComPtr<IDispatch>& sink : events_.Sinks()) {
         sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-        sink->Release();
     }
-    Release();
 }
 
 void FlashControl::OnFsCommand(const std::string& command, const std::string& args) {
@@ -922,12 +874,11 @@ void FlashControl::ShowContextMenu(POINT screen) {
     AppendMenuW(menu, MF_STRING, kCmdAbout, L"About the Stand-in Movie Control...");
     LogLine("menu open " + std::to_string(GetMenuItemCount(menu)) + " items");
     // The owner is the auxiliary window: choices come back to it as WM_COMMAND.
-    AddRef();
+    const auto hold = Hold();
     BOOL shown = TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, auxWindow_,
                                 nullptr);
     LogLine(std::string("menu closed") + (shown ? "" : " (not shown)"));
     DestroyMenu(menu);
-    Release();
 }
 
 void FlashControl::OnMenuCommand(UINT id) {

@@ -13,6 +13,7 @@
 
 #include "swf/SwfPlayer.h"
 #include "swf/SwfRender.h"
+#include "win/ComPtr.h"
 
 namespace standin {
 
@@ -34,12 +35,12 @@ public:
     STDMETHODIMP EnumConnections(IEnumConnections** e) override;
 
     // References to every sink, for one event.
-    std::vector<IDispatch*> Sinks() const;
+    std::vector<win::ComPtr<IDispatch>> Sinks() const;
     void Clear();
 
 private:
     FlashControl* owner_;
-    std::vector<std::pair<DWORD, IDispatch*>> sinks_;
+    std::vector<std::pair<DWORD, win::ComPtr<IDispatch>>> sinks_;
     DWORD nextCookie_ = 1;
 };
 
@@ -189,6 +190,8 @@ private:
     std::optional<std::string> LoadText(const std::string& url) override;
     void OnVariableChanged(const std::string& name, const std::string& value) override;
 
+    // A reference of its own for the length of a call whose callbacks may release the control.
+    win::ComPtr<IUnknown> Hold() { return win::ComPtr<IUnknown>::Share(static_cast<IDispatch*>(this)); }
     HRESULT ActivateInPlace(bool uiActivate, const RECT* posRect);
     void Invalidate();
     void FireEvent(DISPID id, const std::wstring* args, int count, const char* logName);
@@ -211,12 +214,12 @@ private:
     LONG refs_ = 1;
     HWND auxWindow_ = nullptr;
     HWND childWindow_ = nullptr;
-    IOleClientSite* clientSite_ = nullptr;
-    IOleInPlaceSite* inPlaceSite_ = nullptr;
-    IOleInPlaceSiteWindowless* windowlessSite_ = nullptr;
-    IOleInPlaceFrame* frame_ = nullptr;
-    IOleAdviseHolder* adviseHolder_ = nullptr;
-    IAdviseSink* viewSink_ = nullptr;
+    win::ComPtr<IOleClientSite> clientSite_;
+    win::ComPtr<IOleInPlaceSite> inPlaceSite_;
+    win::ComPtr<IOleInPlaceSiteWindowless> windowlessSite_;
+    win::ComPtr<IOleInPlaceFrame> frame_;
+    win::ComPtr<IOleAdviseHolder> adviseHolder_;
+    win::ComPtr<IAdviseSink> viewSink_;
     DWORD viewSinkAspects_ = 0, viewSinkFlags_ = 0;
     EventConnectionPoint events_{this};
     bool inPlaceActive_ = false;

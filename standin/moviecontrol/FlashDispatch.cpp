@@ -6,6 +6,7 @@
 
 #include "FlashControl.h"
 #include "StandinLog.h"
+#include "win/Variant.h"
 
 namespace standin {
 
@@ -106,35 +107,38 @@ public:
     // Arguments arrive last first.
     VARIANT* Raw(UINT i) const { return &p_->rgvarg[p_->cArgs - 1 - i]; }
     LONG Int(UINT i) const {
-        VARIANT v;
-        VariantInit(&v);
-        if (FAILED(VariantChangeType(&v, Raw(i), 0, VT_I4))) {
+        win::Variant v;
+        if (FAILED(VariantChangeType(v.Get(), Raw(i), 0, VT_I4))) {
             throw MemberError{DISP_E_TYPEMISMATCH, "argument is no number"};
         }
-        return v.lVal;
+        return v->lVal;
     }
     bool Bool(UINT i) const {
-        VARIANT v;
-        VariantInit(&v);
-        if (FAILED(VariantChangeType(&v, Raw(i), 0, VT_BOOL))) {
+        win::Variant v;
+        if (FAILED(VariantChangeType(v.Get(), Raw(i), 0, VT_BOOL))) {
             throw MemberError{DISP_E_TYPEMISMATCH, "argument is no boolean"};
         }
-        return v.boolVal != VARIANT_FALSE;
+        return v->boolVal != VARIANT_FALSE;
     }
     std::wstring Text(UINT i) const {
-        VARIANT v;
-        VariantInit(&v);
-        if (FAILED(VariantChangeType(&v, Raw(i), 0, VT_BSTR))) {
+        win::Variant v;
+        if (FAILED(VariantChangeType(v.Get(), Raw(i), 0, VT_BSTR))) {
             throw MemberError{DISP_E_TYPEMISMATCH, "argument is no text"};
         }
-        std::wstring s(v.bstrVal ? v.bstrVal : L"", v.bstrVal ? SysStringLen(v.bstrVal) : 0);
-        VariantClear(&v);
-        return s;
+        return std::wstring(v->bstrVal ? v->bstrVal : L"", v->bstrVal ? SysStringLen(v->bstrVal) : 0);
     }
 
 private:
     DISPPARAMS* p_;
 };
+
+// An argument as the call log shows it: its text, or "?".
+std::string Shown(VARIANT* value) {
+    win::Variant text;
+    return SUCCEEDED(VariantChangeType(text.Get(), value, 0, VT_BSTR)) && text->bstrVal
+               ? Narrow(std::wstring(text->bstrVal, SysStringLen(text->bstrVal)))
+               : std::string("?");
+}
 
 bool IsRootTarget(const std::wstring& t) {
     return t.empty() || t == L"/" || _wcsicmp(t.c_str(), L"_root") == 0 || _wcsicmp(t.c_str(), L"_level0") == 0 ||
@@ -229,7 +233,7 @@ STDMETHODIMP FlashControl::Invoke(DISPID id,
     }
     std::string logText;
     HRESULT hr;
-    AddRef();  // a member may fire events whose handlers release the control
+    const auto hold = Hold();  // a member may fire events whose handlers release the control
     try {
         hr = InvokeMember(id, flags, params, result, logText);
     } catch (const MemberError& e) {
@@ -251,7 +255,6 @@ STDMETHODIMP FlashControl::Invoke(DISPID id,
         logText += " -> error " + HexResult(hr);
     }
     LogLine(logText);
-    Release();
     return hr;
 }
 
@@ -260,21 +263,20 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
     const std::string name = Narrow(m.name);
     Args args(params);
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    VARIANT out;
-    VariantInit(&out);
+    win::Variant out;
     auto retInt = [&](LONG v) {
-        out.vt = VT_I4;
-        out.lVal = v;
+        out->vt = VT_I4;
+        out->lVal = v;
         log += " -> " + std::to_string(v);
     };
     auto retBool = [&](bool v) {
-        out.vt = VT_BOOL;
-        out.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+        out->vt = VT_BOOL;
+        out->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
         log += std::string(" -> ") + (v ? "true" : "false");
     };
     auto retText = [&](const std::wstring& v) {
-        out.vt = VT_BSTR;
-        out.bstrVal = SysAllocStringLen(v.c_str(), static_cast<UINT>(v.size()));
+        out->vt = VT_BSTR;
+        out->bstrVal = SysAllocStringLen(v.c_str(), static_cast<UINT>(v.size()));
         log += " -> " + Quoted(Narrow(v));
     };
 
@@ -289,13 +291,7 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
                 return DISP_E_BADPARAMCOUNT;
             }
             VARIANT* raw = args.Raw(args.Count() - 1);
-            VARIANT shown;
-            VariantInit(&shown);
-            std::string value = SUCCEEDED(VariantChangeType(&shown, raw, 0, VT_BSTR)) && shown.bstrVal
-                                    ? Narrow(std::wstring(shown.bstrVal, SysStringLen(shown.bstrVal)))
-                                    : std::string("?");
-            VariantClear(&shown);
-            log = "put " + name + " = " + Quoted(value);
+            log = "put " + name + " = " + Quoted(Shown(raw));
             DISPPARAMS one{raw, nullptr, 1, 0};
             Args a(&one);
             switch (id) {
@@ -494,9 +490,7 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
                 return DISP_E_MEMBERNOTFOUND;
         }
         if (result) {
-            *result = out;
-        } else {
-            VariantClear(&out);
+            *result = out.Detach();
         }
         return S_OK;
     }
@@ -504,13 +498,7 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
     // Methods.
     log = "call " + name + "(";
     for (UINT i = 0; i < args.Count(); ++i) {
-        VARIANT shown;
-        VariantInit(&shown);
-        std::string value = SUCCEEDED(VariantChangeType(&shown, args.Raw(i), 0, VT_BSTR)) && shown.bstrVal
-                                ? Narrow(std::wstring(shown.bstrVal, SysStringLen(shown.bstrVal)))
-                                : std::string("?");
-        VariantClear(&shown);
-        log += (i ? ", " : "") + Quoted(value);
+        log += (i ? ", " : "") + Quoted(Shown(args.Raw(i)));
     }
     log += ")";
     if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) {
@@ -658,7 +646,7 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
             auto v = player_.GetVariable(ToMovieText(args.Text(0).c_str()));
             if (!v) {
                 // An unknown variable reads as null; hosts that want text see a failed conversion.
-                out.vt = VT_NULL;
+                out->vt = VT_NULL;
                 log += " -> null";
             } else {
                 retText(FromMovieText(*v));
@@ -691,9 +679,7 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
         log += " -> ok";
     }
     if (result) {
-        *result = out;
-    } else {
-        VariantClear(&out);
+        *result = out.Detach();
     }
     return S_OK;
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "win/UniqueHandle.h"
+
 namespace {
 
 const char kListFileName[] = "~list.txt";
@@ -34,11 +36,11 @@ std::string ErrorText(DWORD error) {
 }
 
 // Opens the list file for writing, either truncating it or appending to it. On failure tells the user which
-// file and why, and returns INVALID_HANDLE_VALUE.
-HANDLE OpenListFile(bool append) {
-    HANDLE file = CreateFileA(kListFileName, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+// file and why, and returns no handle.
+win::UniqueFile OpenListFile(bool append) {
+    win::UniqueFile file(CreateFileA(kListFileName, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         const DWORD error = GetLastError();
         char fullPath[MAX_PATH * 2] = {};
         if (GetFullPathNameA(kListFileName, sizeof fullPath, fullPath, nullptr) == 0) {
@@ -61,11 +63,9 @@ int main() {
     // Without an "image/" folder the list is made from, and written into, the folder the tool started in.
     SetCurrentDirectoryA("image/");
 
-    HANDLE list = OpenListFile(false);
-    if (list == INVALID_HANDLE_VALUE) {
+    if (!OpenListFile(false)) {
         return 1;
     }
-    CloseHandle(list);
 
     struct Group {
         const char* pattern;
@@ -76,24 +76,21 @@ int main() {
     int imageNames = 0;
     for (const Group& group : groups) {
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(group.pattern, &found);
-        list = OpenListFile(true);
-        if (list == INVALID_HANDLE_VALUE) {
-            if (search != INVALID_HANDLE_VALUE) {
-                FindClose(search);
-            }
+        const win::UniqueFind search(FindFirstFileA(group.pattern, &found));
+        const win::UniqueFile list = OpenListFile(true);
+        if (!list) {
             return 1;
         }
         bool writeFailed = false;
-        if (search != INVALID_HANDLE_VALUE) {
+        if (search) {
             do {
                 const char* name = found.cFileName;
                 const DWORD length = static_cast<DWORD>(lstrlenA(name));
                 bool ok;
                 if (group.ownLineFeed) {
-                    ok = WriteAll(list, name, length) && WriteAll(list, "\n", 1);
+                    ok = WriteAll(list.Get(), name, length) && WriteAll(list.Get(), "\n", 1);
                 } else {
-                    ok = (imageNames == 0 || WriteAll(list, "\n", 1)) && WriteAll(list, name, length);
+                    ok = (imageNames == 0 || WriteAll(list.Get(), "\n", 1)) && WriteAll(list.Get(), name, length);
                     ++imageNames;
                 }
                 if (!ok && !writeFailed) {
@@ -102,10 +99,8 @@ int main() {
                                  ErrorText(GetLastError()).c_str());
                 }
                 std::printf("%s\n", name);
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
+            } while (FindNextFileA(search.Get(), &found));
         }
-        CloseHandle(list);
         if (writeFailed) {
             return 1;
         }
