@@ -173,7 +173,7 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     extent_.cy = MulDiv((movie->stage.yMax - movie->stage.yMin) / 20, 2540, 96);
     double rate = movie->frameRate > 0 ? movie->frameRate : 12.0;
     UINT period = static_cast<UINT>(std::max(1.0, 1000.0 / rate + 0.5));
-    SetTimer(auxWindow_, 1, period, nullptr);
+    SetTimer(auxWindow_, kFrameTimerId, period, nullptr);
     PostMessageW(auxWindow_, StartMessage(), 0, 0);
     LogLine(std::string("load ") + origin + " " + std::to_string(swfBytes.size()) + " bytes -> ok version " +
             std::to_string(movie->version) + " frames " + std::to_string(movie->frames.size()) + " rate " +
