@@ -11,9 +11,9 @@
 #include "player/MainFormLogic.h"
 #include "player/MainWindowMessages.h"
 #include "player/MovieHost.h"
-#include "player/PlayerSupport.h"
 #include "player/Preferences.h"
 #include "player/ShowGeometry.h"
+#include "player/SystemMonitors.h"
 
 namespace player {
 

@@ -3,7 +3,7 @@
 
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
-#include "player/PlayerSupport.h"
+#include "player/SystemMonitors.h"
 
 namespace player {
 

@@ -11,7 +11,7 @@
 #include "player/MainForm.h"
 #include "player/MainWindowMessages.h"
 #include "player/PackageReader.h"
-#include "player/PlayerSupport.h"
+#include "player/PlayerInstallation.h"
 #include "player/WindowSurface.h"
 #include "win/ScopeGuards.h"
 #include "win/TextConvert.h"

@@ -1,4 +1,5 @@
-// Unique temporary files, starting and waiting for programs, and the system's monitors, on real Win32.
+// The player's Win32 services on real Win32: unique temporary files, starting and waiting for programs, the
+// system's monitors, the control's loaded module, and the clone window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,7 +8,8 @@
 
 #include "DialogWatcher.h"
 #include "TestFolder.h"
-#include "player/PlayerSupport.h"
+#include "player/PlayerInstallation.h"
+#include "player/SystemMonitors.h"
 
 namespace {
 
