@@ -8,13 +8,14 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::vector<std::string> words = app::SplitCommandLine(::GetCommandLineA());
-    std::vector<std::string> arguments(words.size() > 1 ? words.begin() + 1 : words.end(), words.end());
+    const app::CommandLine commandLine = app::ParseCommandLine(
+        std::vector<std::string>(words.size() > 1 ? words.begin() + 1 : words.end(), words.end()));
     app::RegisterSplashWindowClass();
     try {
-        if (app::ModeFor(arguments) == app::ProgramMode::Remover) {
-            return app::RunRemoverMode(arguments);
+        if (commandLine.mode == app::ProgramMode::Remover) {
+            return app::RunRemoverMode(commandLine);
         }
-        return app::RunPlayerMode(arguments);
+        return app::RunPlayerMode(commandLine);
     } catch (const std::exception& error) {
         // The last resort for an error nothing else reported.
         ::MessageBoxA(nullptr, error.what(), "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);

@@ -8,26 +8,26 @@
 #include "forms/IdentityForm.h"
 #include "package/Win32PackageFiles.h"
 #include "package/XovExeAppender.h"
-#include "player/FormParts.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
-#include "player/PlayerParts.h"
+#include "player/Preferences.h"
 
 namespace app {
 
 void RegisterSplashWindowClass() {
     WNDCLASSA wc{};
     wc.style = CS_CLASSDC;
-    wc.lpfnWndProc = player::SplashWindowProc;
+    // The splash screen is not shown yet: its class has the default procedure.
+    wc.lpfnWndProc = ::DefWindowProcA;
     wc.hInstance = ::GetModuleHandleA(nullptr);
     wc.lpszClassName = "VNT_SPLASHWINDOW";
     ::RegisterClassA(&wc);
 }
 
-int RunRemoverMode(const std::vector<std::string>& arguments) {
+int RunRemoverMode(const CommandLine& commandLine) {
     const RemoverEnvironment environment = DefaultRemoverEnvironment();
     try {
-        RunRemover(arguments, environment);
+        RunRemover(commandLine, environment);
         return 0;
     } catch (const std::exception& error) {
         const std::string caption = player::FileNamePart(environment.exePath);
@@ -50,7 +50,7 @@ bool IsBarePlayer(const std::string& exePath) {
 
 }  // namespace
 
-int RunPlayerMode(const std::vector<std::string>& arguments) {
+int RunPlayerMode(const CommandLine& commandLine) {
     const std::string exePath = package::Win32FileSystem::Instance().CurrentExecutablePath();
     if (IsBarePlayer(exePath)) {
         ::MessageBoxA(nullptr, "This program carries no movie. Pack one with packager.",
@@ -60,23 +60,25 @@ int RunPlayerMode(const std::vector<std::string>& arguments) {
     player::InitializeSystemValues();
     forms::Application application;
     application.Initialize();
-    player::PlayerFormParts parts;
     player::StartupOptions options;
-    options.arguments = arguments;
+    options.arguments = commandLine.arguments;
+    options.commandMode = commandLine.commandMode;
+    options.requestedMonitor = commandLine.requestedMonitor;
     int exitCode = 0;
     {
-        player::MainForm mainForm(application, parts, options);
+        player::MainForm mainForm(application, options);
         application.SetMainForm(&mainForm);
         mainForm.Load();
         forms::TfrmSpindaraID identity;
-        if (mainForm.StartupAborted) {
+        if (mainForm.StartupAborted()) {
             exitCode = application.ExitCode();
         } else {
-            identity.CreateWithText(mainForm.Record.Get(package::fields::ApplicationId));
-            if (mainForm.Record.Get(package::fields::StartInTray) == 1 && parts.Preference("SystemTray_Icon") == 1) {
+            identity.CreateWithText(mainForm.Record().Get(package::fields::ApplicationId));
+            if (mainForm.Record().Get(package::fields::StartInTray) == 1 &&
+                player::PreferenceValue(player::preference::kSystemTrayIcon) == 1) {
                 application.ShowMainForm = false;
                 application.Minimize();
-                parts.RunShowSequence(mainForm);
+                mainForm.Show();
             }
             exitCode = application.Run();
         }

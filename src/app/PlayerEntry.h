@@ -1,8 +1,7 @@
 // The two modes of the program once the entry has chosen one.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "app/CommandLine.h"
 
 namespace app {
 
@@ -10,9 +9,9 @@ namespace app {
 void RegisterSplashWindowClass();
 
 // The remover; the result is the process's exit code. An error is reported in a message box.
-int RunRemoverMode(const std::vector<std::string>& arguments);
+int RunRemoverMode(const CommandLine& commandLine);
 
 // The player: application object, main form, identity window, message loop; returns the quit code.
-int RunPlayerMode(const std::vector<std::string>& arguments);
+int RunPlayerMode(const CommandLine& commandLine);
 
 }  // namespace app

@@ -186,7 +186,7 @@ RemoverEnvironment DefaultRemoverEnvironment() {
     return environment;
 }
 
-void RunRemover(const std::vector<std::string>& arguments, const RemoverEnvironment& environment) {
+void RunRemover(const CommandLine& commandLine, const RemoverEnvironment& environment) {
     RemoverTexts texts = ReadRemoverTexts(RemoverSection(environment.exePath));
 
     forms::MessageDialogSpec confirmation;
@@ -198,19 +198,15 @@ void RunRemover(const std::vector<std::string>& arguments, const RemoverEnvironm
         return;
     }
 
-    if (arguments.size() > 1 && UpperCase(arguments[1]) == "/DELETEEXE") {
+    if (commandLine.deleteExe) {
         // The two handles were passed down by the program that started us; they are closed unchecked.
-        for (size_t i = 3; i <= 4; ++i) {
-            if (i < arguments.size()) {
-                ::CloseHandle(
-                    reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(arguments[i].c_str(), nullptr, 10))));
-            }
+        for (const uintptr_t handle : commandLine.handlesToClose) {
+            ::CloseHandle(reinterpret_cast<HANDLE>(handle));
         }
         return;
     }
 
-    const std::string listPath = arguments.size() > 1 ? arguments[1] : std::string();
-    for (const RemovalAction& action : ParseRemovalList(ReadListFile(listPath))) {
+    for (const RemovalAction& action : ParseRemovalList(ReadListFile(commandLine.removalListPath))) {
         PerformRemovalAction(action);
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/RemovalList.h"
 #include "forms/MessageDialog.h"
 
@@ -37,10 +38,9 @@ RemoverEnvironment DefaultRemoverEnvironment();
 // Carries out one action; failures are ignored.
 void PerformRemovalAction(const RemovalAction& action);
 
-// Runs the remover for the program's arguments (arguments[0] is "/UNINSTALL" in any case). Returns when the
-// program is to end. A list file that cannot be read or a batch file that cannot be written throws
-// std::runtime_error with the report's text.
-void RunRemover(const std::vector<std::string>& arguments, const RemoverEnvironment& environment);
+// Runs the remover for the program's command line (its mode is the remover). Returns when the program is to end. A list
+// file that cannot be read or a batch file that cannot be written throws std::runtime_error with the report's text.
+void RunRemover(const CommandLine& commandLine, const RemoverEnvironment& environment);
 
 // Writes the batch file next to the executable and returns its path; throws when it cannot be written.
 std::string WriteSelfRemovalBatch(const std::string& exePath);

@@ -34,7 +34,9 @@ void ShowAll(const ShortcutTarget& target) {
 }
 
 void FullScreen(const ShortcutTarget& target) {
-    target.toggleFullScreen();
+    if (target.toggleFullScreen) {
+        target.toggleFullScreen();
+    }
 }
 
 void HighQuality(const ShortcutTarget& target) {

@@ -17,8 +17,8 @@ struct MovieHeader;
 struct ShortcutTarget {
     MovieHost* movie = nullptr;  // null: the shortcuts that need the movie do nothing
     const MovieHeader* header = nullptr;
-    std::function<void()> toggleFullScreen;
-    std::function<void()> close;  // posts the close request unless the window is closing already
+    std::function<void()> toggleFullScreen;  // empty: the shortcut does nothing
+    std::function<void()> close;             // posts the close request unless the window is closing already
 };
 
 struct KeyShortcut {

@@ -1,5 +1,5 @@
-// The main form: reads its package while its window is made, then runs the numbered creation sequence, and
-// takes everything down again in a fixed order when the application ends.
+// The main form: reads its package while its window is made, then runs its creation sequence, and takes everything
+// down again in a fixed order when the application ends.
 #include "player/MainForm.h"
 
 #include <cstdlib>
@@ -7,8 +7,10 @@
 
 #include "forms/IdentityForm.h"
 #include "forms/ProgressForm.h"
+#include "hooks/ImportHooks.h"
 #include "package/TemporaryFolder.h"
 #include "player/MainFormLogic.h"
+#include "player/MainWindow.h"
 #include "player/MovieHeader.h"
 #include "player/PackageReader.h"
 #include "player/Preferences.h"
@@ -91,24 +93,19 @@ MainForm* MainForm::Current() {
     return mainFormInstance;
 }
 
-void PendingFormParts::ChooseDisplayArea(MainForm& form) {
-    form.ChosenMonitor = -1;
-    form.MonitorRect = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
-    if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &form.WorkRect, 0)) {
-        form.WorkRect = form.MonitorRect;
-    }
-}
-
-bool PendingFormParts::RunPasswordPrompt(MainForm& form) {
-    return form.Record.Get(fields::PasswordRequired) != 1;
-}
-
-LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-MainForm::MainForm(forms::Application& application, FormParts& parts, StartupOptions options)
-    : app_(application), parts_(parts), options_(std::move(options)) {
+MainForm::MainForm(forms::Application& application, StartupOptions options, PartSeams seams, MovieControl* movieControl)
+    : app_(application),
+      options_(std::move(options)),
+      seams_(seams),
+      ownMovie_(movieControl ? nullptr : std::make_unique<MovieControl>()),
+      movie_(movieControl ? movieControl : ownMovie_.get()) {
+    static PluginSeam noPlugins;
+    static CompanionSeam noCompanions;
+    static InputHookSeam noInputHooks;
+    seams_.plugins = seams_.plugins ? seams_.plugins : &noPlugins;
+    seams_.companions = seams_.companions ? seams_.companions : &noCompanions;
+    seams_.inputHooks = seams_.inputHooks ? seams_.inputHooks : &noInputHooks;
+    seams_.importHooks = seams_.importHooks ? seams_.importHooks : &importHooks_;
     if (options_.exePath.empty()) {
         char path[MAX_PATH] = {};
         ::GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -121,6 +118,10 @@ MainForm::~MainForm() {
     if (created_ && !destroyed_) {
         FormDestroy();
     }
+    // The replacements stay in force; they no longer read this window's keys.
+    hooks::State().mainWindow = nullptr;
+    hooks::State().keyDownMap = nullptr;
+    // The window goes while the movie control still exists; the main window object and the control follow it.
     DestroyHandle();
     if (mainFormInstance == this) {
         mainFormInstance = nullptr;
@@ -131,15 +132,19 @@ std::string MainForm::ProgramFolder() const {
     return FolderPart(options_.exePath);
 }
 
+const std::string& MainForm::PackagePath() const {
+    return options_.packagePath.empty() ? options_.exePath : options_.packagePath;
+}
+
 void MainForm::Load() {
     try {
         CreateHandle(CreateParams());
     } catch (const CreationAborted&) {
-        StartupAborted = true;
+        startupAborted_ = true;
         return;
     } catch (const std::exception& error) {
         // No window, so no creation sequence either: reported like its errors, and the program ends.
-        StartupAborted = true;
+        startupAborted_ = true;
         app_.HandleException(error);
         return;
     }
@@ -152,30 +157,30 @@ void MainForm::Load() {
 }
 
 void MainForm::FirstRead() {
-    if (!Package.settingsStream) {
-        Package.settingsStream = std::make_unique<MemoryStream>();
-        Package.movieStream = std::make_unique<MemoryStream>();
+    if (!package_.settingsStream) {
+        package_.settingsStream = std::make_unique<MemoryStream>();
+        package_.movieStream = std::make_unique<MemoryStream>();
         const uint8_t reserved[8] = {};
-        Package.movieStream->Write(reserved, sizeof reserved);
+        package_.movieStream->Write(reserved, sizeof reserved);
     }
     try {
         PackageReadRequest request;
         request.kind = PackageRead::First;
         request.packagePath = options_.packagePath;
         request.routeToStreams = true;
-        ReadPackage(Package, request);
+        ReadPackage(package_, request);
     } catch (...) {
-        StartupFailed = true;
+        startupFailed_ = true;
         app_.Terminate(kQuitPackageUnreadable);
     }
-    std::vector<uint8_t>& bytes = Package.settingsStream->Bytes();
+    std::vector<uint8_t>& bytes = package_.settingsStream->Bytes();
     PadSettingsStream(bytes);
     if (bytes.size() < kSettingsRecordSize) {
-        StartupFailed = true;
+        startupFailed_ = true;
         app_.Terminate(kQuitSettingsMissing);
         throw CreationAborted{};
     }
-    Record = SettingsRecord::FromBytes(std::span<const uint8_t>(bytes.data(), kSettingsRecordSize));
+    record_ = SettingsRecord::FromBytes(std::span<const uint8_t>(bytes.data(), kSettingsRecordSize));
 }
 
 forms::WindowParams MainForm::CreateParams() {
@@ -183,8 +188,8 @@ forms::WindowParams MainForm::CreateParams() {
     params.background = static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
     params.style = kBorderlessFormStyle;
     FirstRead();
-    surface_ = ChooseWindowSurface(Record, LayeredWindowsInUse);
-    const WindowStyleChoice choice = ChooseWindowStyles(Record, LayeredWindowsInUse, params.style, params.exStyle);
+    surface_ = ChooseWindowSurface(record_, LayeredWindowsInUse);
+    const WindowStyleChoice choice = ChooseWindowStyles(record_, LayeredWindowsInUse, params.style, params.exStyle);
     params.style = choice.style;
     params.exStyle = choice.exStyle;
     return params;
@@ -195,17 +200,17 @@ void MainForm::ProbeRead() {
     PackageReadRequest request;
     request.kind = PackageRead::Probe;
     request.packagePath = options_.packagePath;
-    ReadPackage(Package, request);
+    ReadPackage(package_, request);
 }
 
 std::string MainForm::InstallerRead() {
-    Package.playerInstallerPath.clear();
+    package_.playerInstallerPath.clear();
     PackageReadRequest request;
     request.kind = PackageRead::Installer;
     request.packagePath = options_.packagePath;
     request.routing.systemTempPath = SystemTempPath();
-    ReadPackage(Package, request);
-    return Package.playerInstallerPath;
+    ReadPackage(package_, request);
+    return package_.playerInstallerPath;
 }
 
 void MainForm::XovExeAppProgress(TXovExeAppender&, const std::string&, int percentage, bool&) {
@@ -217,26 +222,25 @@ void MainForm::XovExeAppProgress(TXovExeAppender&, const std::string&, int perce
 
 void MainForm::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&, int percentage, bool&) {
     if (progress_) {
-        LastItemPercent = ItemBarPercent(sender.CurrentSize(), percentage);
-        progress_->SetItemPercent(LastItemPercent);
+        lastItemPercent_ = ItemBarPercent(sender.CurrentSize(), percentage);
+        progress_->SetItemPercent(lastItemPercent_);
         app_.ProcessMessages();
     }
 }
 
 bool MainForm::FilesRead() {
-    TemporaryFolderMutex = CreateFolderMutex(temporaryFolderPath_);
-    Package.temporaryFolder = temporaryFolderPath_ + "\\";
-    Package.ClearExtractionLists();
+    temporaryFolderMutex_ = CreateFolderMutex(temporaryFolderPath_);
+    package_.temporaryFolder = temporaryFolderPath_ + "\\";
+    package_.ClearExtractionLists();
 
     forms::TfrmProgress progress;
-    progress.CreateForm(Record.Get(fields::Title));
-    const bool showProgress = Record.Get(fields::ShowProgress) == 1;
-    const std::string packagePath = options_.packagePath.empty() ? options_.exePath : options_.packagePath;
+    progress.CreateForm(record_.Get(fields::Title));
+    const bool showProgress = record_.Get(fields::ShowProgress) == 1;
     if (showProgress) {
-        progress.SetMessage(Record.Get(fields::ProgressText));
-        progress.ShowCentered(MonitorRect);
+        progress.SetMessage(record_.Get(fields::ProgressText));
+        progress.ShowCentered(state_.MonitorRect);
         app_.ProcessMessages();
-        if (FileSize(packagePath) < kProgressMinimumTimeBelow) {
+        if (FileSize(PackagePath()) < kProgressMinimumTimeBelow) {
             for (int i = 0; i < 10; ++i) {
                 ::Sleep(100);
                 app_.ProcessMessages();
@@ -248,11 +252,11 @@ bool MainForm::FilesRead() {
     request.kind = PackageRead::Files;
     request.packagePath = options_.packagePath;
     request.routeToStreams = true;
-    request.extractPath = Package.temporaryFolder;
-    request.routing.extractPath = Package.temporaryFolder;
+    request.extractPath = package_.temporaryFolder;
+    request.routing.extractPath = package_.temporaryFolder;
     request.routing.systemTempPath = SystemTempPath();
     request.routing.hookLibraryWanted =
-        Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
+        record_.Get(fields::BlockSystemKeys) != 0 || record_.Get(fields::FilterMessages) != 0;
     request.routing.createFolder = CreateFolderWithParents;
     if (showProgress) {
         progress_ = &progress;
@@ -267,7 +271,7 @@ bool MainForm::FilesRead() {
         forms::TfrmProgress*& progress;
         ~ProgressReset() { progress = nullptr; }
     } reset{progress_};
-    ReadPackage(Package, request);
+    ReadPackage(package_, request);
     return !progress.Cancelled();
 }
 
@@ -281,41 +285,59 @@ void MainForm::SetEnvironmentValues() {
     ::SetEnvironmentVariableA("SpindaraEngine_ID", std::to_string(::GetCurrentProcessId()).c_str());
     ::SetEnvironmentVariableA("SpindaraEngine_WH", handle.c_str());
     ::SetEnvironmentVariableA(FileNamePart(options_.exePath).c_str(), handle.c_str());
-    const std::string moviePath = WorkingFolder + "\\" + Package.mainMovieName;
+    const std::string moviePath = workingFolder_ + "\\" + package_.mainMovieName;
     const std::string projector = ReadableNonEmptyFile(moviePath) ? SystemTempPath() : moviePath;
     ::SetEnvironmentVariableA("SpindaraLocalDir_Projector", projector.c_str());
-    ::SetEnvironmentVariableA("SpindaraLocalDir_RootDir", Package.temporaryFolder.c_str());
-    ::SetEnvironmentVariableA("SpindaraLocalDir_InitialDir", WorkingFolder.c_str());
+    ::SetEnvironmentVariableA("SpindaraLocalDir_RootDir", package_.temporaryFolder.c_str());
+    ::SetEnvironmentVariableA("SpindaraLocalDir_InitialDir", workingFolder_.c_str());
 }
 
 void MainForm::Show() {
-    parts_.RunShowSequence(*this);
+    if ((!window_ || !window_->Serves(*this)) && (startupFailed_ || startupAborted_)) {
+        return;
+    }
+    if (MakeMainWindow()) {
+        window_->FormShow();
+    }
+}
+
+bool MainForm::MakeMainWindow() {
+    if (window_ && window_->Serves(*this)) {
+        return true;
+    }
+    MovieHost* host = movie_->Host();
+    if (!host || !HandleAllocated()) {
+        return false;
+    }
+    window_ = std::make_unique<MainWindow>(*this, *host);
+    // The key-state replacement answers from the keys this window passed to the movie.
+    hooks::State().keyDownMap = &state_.KeyDownMap;
+    hooks::State().mainWindow = Handle();
+    return true;
 }
 
 void MainForm::FormCreate() {
     // Lists and counters start empty: a form made again after a failed start keeps nothing of the first one.
-    CloseEnabled = true;
-    PaintHistory = {12, 12, 12};
-    PaintCount = 0;
-    parts_.CreateCloneWindowList(*this);
-    parts_.ReplaceApplicationWindowProc(*this);
-    Package.buttonImageMarkers.assign(kButtonImageCount, std::string());
-    Package.audioFilePath.clear();
-    Package.cursorFilePath.clear();
-    Package.ClearExtractionLists();
+    state_.CloseEnabled = true;
+    state_.PaintHistory = {12, 12, 12};
+    state_.PaintCount = 0;
+    package_.buttonImageMarkers.assign(kButtonImageCount, std::string());
+    package_.audioFilePath.clear();
+    package_.cursorFilePath.clear();
+    package_.ClearExtractionLists();
     // The window exists already: Load made it, reading the settings record on the way.
     // A window that docks to an edge cannot keep the movie's aspect ratio.
-    StartupAborted = false;
-    InstanceMutex.Reset();
-    if (AnyDockingEdge(Record)) {
-        Record.Set(fields::KeepAspectRatio, 0);
+    startupAborted_ = false;
+    instanceMutex_.Reset();
+    if (AnyDockingEdge(record_)) {
+        record_.Set(fields::KeepAspectRatio, 0);
     }
     // Single instance: a second start hands over to the running one before any window of its own shows.
-    const std::string applicationId = Record.Get(fields::ApplicationId);
-    if (Record.Get(fields::SingleInstance) == 1) {
+    const std::string applicationId = record_.Get(fields::ApplicationId);
+    if (record_.Get(fields::SingleInstance) == 1) {
         win::UniqueMutex running(::OpenMutexA(SYNCHRONIZE, FALSE, applicationId.c_str()));
         if (running) {
-            StartupAborted = true;
+            startupAborted_ = true;
             HWND identity = ::FindWindowA(forms::kIdentityClassName, applicationId.c_str());
             if (identity) {
                 using AllowFunction = BOOL(WINAPI*)(DWORD);
@@ -334,66 +356,60 @@ void MainForm::FormCreate() {
         }
     }
     // The display area comes before anything that is sized or placed; the instance mutex marks this start.
-    parts_.ChooseDisplayArea(*this);
+    monitor_.Choose(*this);
     ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    CommandMode = !options_.arguments.empty() && options_.arguments[0].size() == 2 && options_.arguments[0][0] == '/' &&
-                  (options_.arguments[0][1] == 'c' || options_.arguments[0][1] == 'C');
-    InstanceMutex.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
-    // The password is asked before the movie control exists, so a refused start leaves nothing to take down.
-    StartupFailed = false;
-    if (!StartupAborted && !parts_.RunPasswordPrompt(*this)) {
-        StartupAborted = true;
+    commandMode_ = options_.commandMode;
+    instanceMutex_.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
+    // The password is asked before the movie control exists, so a refused start leaves nothing to take down. Until
+    // the player can ask for a password, a start that needs one is refused.
+    startupFailed_ = false;
+    if (!startupAborted_ && record_.Get(fields::PasswordRequired) == 1) {
+        startupAborted_ = true;
     }
-    parts_.SetJoystickStates(*this, Record.Get(fields::Joystick1Disabled) != 0,
-                             Record.Get(fields::Joystick2Disabled) != 0);
-    if (StartupAborted) {
-        StartupFailed = true;
+    if (startupAborted_) {
+        startupFailed_ = true;
         return;
     }
     // Cursor, caption and the desktop's bounds.
-    ::ShowCursor(Record.Get(fields::HideCursor) == 1 ? FALSE : TRUE);
-    const std::string title = Record.Get(fields::Title);
+    ::ShowCursor(record_.Get(fields::HideCursor) == 1 ? FALSE : TRUE);
+    const std::string title = record_.Get(fields::Title);
     SetCaption(title);
     app_.SetTitle(title);
-    DesktopBounds.left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-    DesktopBounds.top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-    DesktopBounds.right = DesktopBounds.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    DesktopBounds.bottom = DesktopBounds.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    if (Record.Get(fields::MovementMode) == 3) {
-        CurrentBouncingSpeed = Record.Get(fields::BouncingSpeed);
+    state_.DesktopBounds.left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+    state_.DesktopBounds.top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    state_.DesktopBounds.right = state_.DesktopBounds.left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    state_.DesktopBounds.bottom = state_.DesktopBounds.top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (record_.Get(fields::MovementMode) == 3) {
+        state_.CurrentBouncingSpeed = record_.Get(fields::BouncingSpeed);
     }
-    // The movie's frame rate from its header.
-    MovieFrameRate = 12.0f;
-    const std::vector<uint8_t>& movie = Package.movieStream->Bytes();
-    if (movie.size() > 8) {
-        const MovieHeader header = ReadMovieHeader(movie.data() + 8, movie.size() - 8);
-        MovieFrameRate = MovieFrameRateOf(header);
-    }
+    // The movie's header, read once: its frame rate here, its version for the control, its stage for the window.
+    const std::vector<uint8_t>& movie = package_.movieStream->Bytes();
+    state_.Header = movie.size() > 8 ? ReadMovieHeader(movie.data() + 8, movie.size() - 8) : MovieHeader{};
+    state_.MovieFrameRate = movie.size() > 8 ? MovieFrameRateOf(state_.Header) : 12.0f;
     // The layered window calls, looked up only where the window is layered.
     if (surface_ == WindowSurface::Layered) {
         HMODULE user32 = ::GetModuleHandleA("USER32.DLL");
-        SetLayeredWindowAttributesProc = reinterpret_cast<SetLayeredWindowAttributesFunction>(
+        state_.SetLayeredWindowAttributesProc = reinterpret_cast<SetLayeredWindowAttributesFunction>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "SetLayeredWindowAttributes")));
-        UpdateLayeredWindowProc = reinterpret_cast<UpdateLayeredWindowFunction>(
+        state_.UpdateLayeredWindowProc = reinterpret_cast<UpdateLayeredWindowFunction>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "UpdateLayeredWindow")));
     }
     // The movie control; without it the program ends. Its import patches go in before it loads any file.
-    if (!parts_.CreateMovieControl(*this)) {
-        StartupFailed = true;
+    if (!movie_->Create(*this)) {
+        startupFailed_ = true;
         app_.Terminate(kQuitNoMovieControl);
         return;
     }
-    parts_.InstallImportPatches(*this);
-    parts_.InstallDrawingHooks(*this);
-    if (Record.Get(fields::StayOnTop)) {
+    seams_.importHooks->InstallPatches();
+    if (record_.Get(fields::StayOnTop)) {
         MakeTopmost();
     }
     // Working and temporary folders: the files are read into the temporary folder below.
     bool stay = false;
-    switch (Record.Get(fields::WorkingFolderMode)) {
+    switch (record_.Get(fields::WorkingFolderMode)) {
         case 0:
             ProbeRead();
-            stay = !Package.packageHasFiles;
+            stay = !package_.packageHasFiles;
             break;
         case 2:
             stay = true;
@@ -404,71 +420,67 @@ void MainForm::FormCreate() {
     }
     const TemporaryFolderChoice folder = CreateTemporaryFolder(SystemTempPath());
     temporaryFolderPath_ = folder.path;
-    InstanceSuffix = folder.instanceSuffix;
+    instanceSuffix_ = folder.instanceSuffix;
     if (!stay) {
         ::SetCurrentDirectoryA(temporaryFolderPath_.c_str());
     }
-    WorkingFolder = stay ? CurrentDirectory() : temporaryFolderPath_;
-    // The control is set up on the window (window mode, colours) before the files are read.
-    parts_.SetUpMovieControl(*this);
+    workingFolder_ = stay ? CurrentDirectory() : temporaryFolderPath_;
+    // The control is set up on the window before the files are read: its own window first, then the main window's
+    // procedures in front of it, then the colours (whose changes the control reports through those procedures).
+    movie_->Activate(*this);
+    if (MakeMainWindow()) {
+        window_->InstallWindowProcedures();
+    }
+    movie_->SetUpColours(*this);
     // The files read; a closed progress window ends the sequence after it.
     if (!FilesRead()) {
         return;
     }
     // Preferences, plug-ins and input hooks need the extracted files.
-    parts_.PrepareSatelliteTools(*this);
-    parts_.LoadPreferences(*this);
-    if (!CommandMode) {
+    LoadDefaultPreferences(record_);
+    if (!commandMode_) {
         ::SetEnvironmentVariableA("SpindaraAppWindow", nullptr);
-        parts_.LoadPlugins(*this);
+        seams_.plugins->Load();
     }
-    parts_.ApplyStartupPreference(*this);
-    if (parts_.Preference(preference::kAlwaysOnTop) == 1) {
+    if (PreferenceValue(preference::kAlwaysOnTop) == 1) {
         MakeTopmost();
     }
-    if (parts_.Preference(preference::kMute) == 1) {
-        parts_.MuteWaveVolume(*this);
-    }
-    parts_.InstallInputHooks(*this);
+    seams_.inputHooks->Install();
     // Starting the movie: the variables are set before it loads so that its first frame sees them.
-    if (!StartupAborted) {
-        if (CommandMode) {
+    if (!startupAborted_) {
+        if (commandMode_) {
             ::SetWindowPos(Handle(), nullptr, -32000, -32000, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
-            DesktopWidth = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
-            DesktopHeight = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
-            parts_.ConnectCommandDispatcher(*this);
-            if (!Record.Get(fields::SplashImage).empty()) {
-                parts_.ShowSplash(*this);
-            }
+            state_.DesktopWidth = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+            state_.DesktopHeight = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+            movie_->ConnectEvents();
             for (const auto& [name, value] : MovieVariables(options_.arguments)) {
-                parts_.SetMovieVariable(*this, name, value);
+                movie_->SetVariable(name, value);
             }
-            parts_.LoadMovie(*this);
+            movie_->Load(*this);
         }
-        const int32_t quality = QualityFor(Record, surface_ == WindowSurface::Layered);
+        const int32_t quality = QualityFor(record_, surface_ == WindowSurface::Layered);
         if (quality >= 1 && quality <= 3) {
-            parts_.SetMovieQuality(*this, quality);
+            movie_->SetQuality(quality);
         }
         // A region window stays hidden behind an empty region until its shape is painted.
         if (surface_ == WindowSurface::Region) {
             ::SetWindowRgn(Handle(), ::CreateRectRgn(0, 0, 0, 0), TRUE);
         }
-        if (Record.Get(fields::LoopMovie)) {
-            parts_.SetMovieLoop(*this, true);
+        if (record_.Get(fields::LoopMovie)) {
+            movie_->SetLoop(true);
         }
-        if (Record.Get(fields::PlayOnStart)) {
-            parts_.PlayMovie(*this);
+        if (record_.Get(fields::PlayOnStart)) {
+            movie_->Play();
         }
-        if (const auto command = BeforeShowCommandLine(Record.Get(fields::BeforeShowCommand))) {
-            parts_.RunCompanion(*this, *command);
+        if (const auto command = BeforeShowCommandLine(record_.Get(fields::BeforeShowCommand))) {
+            seams_.companions->Run(*command);
         }
     }
-    // Environment values for companion programs, docking, and the plug-ins' last word before the window shows.
+    // Environment values for companion programs, and the plug-ins' last word before the window shows.
     SetEnvironmentValues();
-    parts_.SetUpDocking(*this);
-    CreationComplete = true;
-    parts_.CallPluginsBeforeShow(*this);
+    creationComplete_ = true;
+    seams_.plugins->BeforeShow();
 }
 
 void MainForm::FormDestroy() {
@@ -485,26 +497,21 @@ void MainForm::FormDestroy() {
         }
     } clear{this};
 
-    AreaFromMovie = true;
-    InstanceMutex.Reset();
-    parts_.UnloadPlugins(*this);
-    if (StartupFailed) {
+    state_.AreaFromMovie = true;
+    instanceMutex_.Reset();
+    seams_.plugins->Unload();
+    if (startupFailed_) {
         return;
     }
-    parts_.RestoreDisplayMode(*this);
-    parts_.StopBackgroundAudio(*this);
     app_.ProcessMessages();
-    parts_.FreeWindowRects(*this);
-    parts_.FreeDrawingBitmaps(*this);
-    parts_.RemoveTrayIcon(*this);
-    RemoveExtractedItems(Package, [this] { app_.ProcessMessages(); });
-    Package.ClearExtractionLists();
-    parts_.RemoveInputHooks(*this);
-    RemoveTemporaryFolder(Package.temporaryFolder.empty() ? temporaryFolderPath_ : Package.temporaryFolder,
+    RemoveExtractedItems(package_, [this] { app_.ProcessMessages(); });
+    package_.ClearExtractionLists();
+    seams_.inputHooks->Remove();
+    RemoveTemporaryFolder(package_.temporaryFolder.empty() ? temporaryFolderPath_ : package_.temporaryFolder,
                           ProgramFolder());
-    TemporaryFolderMutex.Reset();
-    Package.frameSchemeStream.reset();
-    parts_.FreeCloneWindows(*this);
+    temporaryFolderMutex_.Reset();
+    package_.frameSchemeStream.reset();
+    monitor_.FreeCloneWindows();
 }
 
 }  // namespace player

@@ -1,11 +1,12 @@
-// The main form: reads its package while its window is made, then runs the numbered creation sequence, and
-// takes everything down again in a fixed order when the application ends.
+// The main form: reads its package while its window is made, then runs its creation sequence, and takes everything
+// down again in a fixed order when the application ends. It owns its parts (the display area, the movie control, the
+// window on screen) and the state they share.
 #pragma once
 
 #include <windows.h>
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,11 @@
 #include "package/ItemRouting.h"
 #include "package/SettingsRecord.h"
 #include "package/XovExeAppender.h"
-#include "player/FormParts.h"
+#include "player/MonitorChoice.h"
+#include "player/MovieControl.h"
+#include "player/MovieImportHooks.h"
+#include "player/PartSeams.h"
+#include "player/WindowState.h"
 #include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
 
@@ -23,6 +28,8 @@ class TfrmProgress;
 }
 
 namespace player {
+
+class MainWindow;
 
 // Process-wide values decided once before any form exists.
 extern bool LayeredWindowsInUse;  // the system offers layered windows; the form's own choice is its Surface()
@@ -40,14 +47,17 @@ struct StartupOptions {
     std::string exePath;                 // the running executable; empty: asked from the system
     std::string packagePath;             // the file whose package is read; empty: the running executable itself
     std::vector<std::string> arguments;  // command-line arguments after the program name
+    bool commandMode = false;            // "/c": the window never shows
+    int32_t requestedMonitor = -1;       // "/m:": 0 all monitors, N one of them, -1 none
 };
-
-using SetLayeredWindowAttributesFunction = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
-using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, void*, DWORD);
 
 class MainForm : public forms::Form {
 public:
-    MainForm(forms::Application& application, FormParts& parts, StartupOptions options);
+    // The form owns its parts; `seams` stands in for parts not built yet, and a test may lend its own movie control.
+    MainForm(forms::Application& application,
+             StartupOptions options,
+             PartSeams seams = {},
+             MovieControl* movieControl = nullptr);
     ~MainForm() override;
 
     // The main form while it exists (null before and after).
@@ -58,11 +68,11 @@ public:
     void Load();
     void FormCreate();
     void FormDestroy();
-    // Showing the main form is the show sequence's business.
+    // Shows the window: the main window's show sequence (nothing when the start failed).
     void Show() override;
 
     // The installer read: extracts the movie player's installer item into the system temporary folder and returns
-    // its full path (also kept as Package.playerInstallerPath); empty when the package holds none. Throws the
+    // its full path (also kept as Package().playerInstallerPath); empty when the package holds none. Throws the
     // package reader's errors.
     std::string InstallerRead();
 
@@ -74,47 +84,41 @@ public:
                                bool& abort);
 
     forms::Application& App() const { return app_; }
-    FormParts& Parts() const { return parts_; }
     const StartupOptions& Options() const { return options_; }
     std::string ProgramFolder() const;
+    // The file whose package is read: the one named in the options, else the running executable.
+    const std::string& PackagePath() const;
     // How the window shows the movie: decided once from the record and the system when the window is made.
     WindowSurface Surface() const { return surface_; }
 
-    // The settings record and what the reads of the package produced.
-    package::SettingsRecord Record;
-    package::PackageItems Package;
-    std::string InstanceSuffix;
-    std::string WorkingFolder;  // without a trailing backslash
-    win::UniqueMutex TemporaryFolderMutex;
+    // The form's data: the settings record (read while the window is made, then only read) and what the reads of
+    // the package produced.
+    const package::SettingsRecord& Record() const { return record_; }
+    package::PackageItems& Package() { return package_; }
+    const package::PackageItems& Package() const { return package_; }
+    const std::string& InstanceSuffix() const { return instanceSuffix_; }
+    const std::string& WorkingFolder() const { return workingFolder_; }  // without a trailing backslash
 
-    // Start-up state.
-    bool StartupAborted = false;
-    bool StartupFailed = false;
-    bool CommandMode = false;
-    bool CloseEnabled = true;
-    bool CreationComplete = false;
-    bool AreaFromMovie = false;
-    win::UniqueMutex InstanceMutex;
+    // How the start went: aborted (a second instance, a refused password), failed (nothing to take down but the
+    // instance mutex and the plug-ins), started in command mode ("/c"), or complete.
+    bool StartupAborted() const { return startupAborted_; }
+    bool StartupFailed() const { return startupFailed_; }
+    bool CommandMode() const { return commandMode_; }
+    bool CreationComplete() const { return creationComplete_; }
 
-    // Display area (set by the monitor choice), desktop size and bounds.
-    int32_t ChosenMonitor = -1;
-    RECT MonitorRect{};
-    RECT WorkRect{};
-    int32_t DesktopWidth = 0;
-    int32_t DesktopHeight = 0;
-    RECT DesktopBounds{};
+    // The state the parts share.
+    WindowState& State() { return state_; }
+    const WindowState& State() const { return state_; }
 
-    uint32_t BackColor = 0;
-    uint32_t KeyColor = 0;
-    float MovieFrameRate = 12.0f;
-    std::array<int32_t, 3> PaintHistory{};
-    int32_t PaintCount = 0;
-    int32_t CurrentBouncingSpeed = 0;
-    SetLayeredWindowAttributesFunction SetLayeredWindowAttributesProc = nullptr;
-    UpdateLayeredWindowFunction UpdateLayeredWindowProc = nullptr;
+    // The parts.
+    MonitorChoice& Monitor() { return monitor_; }
+    MovieControl& Movie() { return *movie_; }
+    // The window on screen; null until the movie control is set up (or the window is first shown).
+    MainWindow* Window() const { return window_.get(); }
+    ImportHookSeam& ImportHooks() const { return *seams_.importHooks; }
 
     // What the progress window showed last (kept for the test of the item bar).
-    int LastItemPercent = -1;
+    int LastItemPercent() const { return lastItemPercent_; }
 
 private:
     // The window-parameter step: reads the package, then chooses class and styles.
@@ -125,15 +129,37 @@ private:
     bool FilesRead();
     void SetEnvironmentValues();
     void MakeTopmost();
+    // Makes the main window for this form's window unless it is there already; false without a movie control.
+    bool MakeMainWindow();
 
     forms::Application& app_;
-    FormParts& parts_;
     StartupOptions options_;
+    PartSeams seams_;
+    MovieImportHooks importHooks_{*this};  // the import hooks unless a test puts its own seam in
     forms::TfrmProgress* progress_ = nullptr;
     WindowSurface surface_ = WindowSurface::Opaque;
     bool created_ = false;
     bool destroyed_ = false;
+
+    package::SettingsRecord record_;
+    package::PackageItems package_;
+    std::string instanceSuffix_;
+    std::string workingFolder_;
     std::string temporaryFolderPath_;  // as created, without a trailing backslash
+    win::UniqueMutex temporaryFolderMutex_;
+    win::UniqueMutex instanceMutex_;
+    bool startupAborted_ = false;
+    bool startupFailed_ = false;
+    bool commandMode_ = false;
+    bool creationComplete_ = false;
+    int lastItemPercent_ = -1;
+    WindowState state_;
+
+    // The parts, in the order they are made; the window goes first and the movie control after it.
+    MonitorChoice monitor_;
+    std::unique_ptr<MovieControl> ownMovie_;
+    MovieControl* movie_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace player

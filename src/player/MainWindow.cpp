@@ -5,16 +5,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "hooks/VirtualFileTable.h"
 #include "package/SettingsRecord.h"
 #include "player/InputRules.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
 #include "player/MainWindowMessages.h"
-#include "player/PlayerParts.h"
-#include "player/PlayerSupport.h"
+#include "player/MovieHost.h"
 #include "player/Preferences.h"
 #include "player/ShowGeometry.h"
+#include "player/SystemMonitors.h"
 
 namespace player {
 
@@ -48,8 +47,8 @@ BOOL CALLBACK FindFrameWindowProc(HWND window, LPARAM data) {
 
 }  // namespace
 
-MainWindow::MainWindow(MainForm& form, PlayerFormParts& parts, ShowHooks& hooks)
-    : form_(form), parts_(parts), hooks_(hooks), edge_(std::make_unique<skin::TXovFormEdge>(&form)) {
+MainWindow::MainWindow(MainForm& form, MovieHost& movie)
+    : form_(form), state_(form.State()), movie_(movie), edge_(std::make_unique<skin::TXovFormEdge>(&form)) {
     edge_->SetActive(false);
 }
 
@@ -79,9 +78,9 @@ RECT MainWindow::InnerRect() const {
 bool MainWindow::CommandListed(int32_t command) const {
     int32_t commands[50] = {};
     for (size_t i = 0; i < 50; ++i) {
-        commands[i] = form_.Record.Get(fields::KeyCommands, i);
+        commands[i] = form_.Record().Get(fields::KeyCommands, i);
     }
-    return KeyCommandListed(commands, form_.Record.Get(fields::KeyCommandCount), 50, command);
+    return KeyCommandListed(commands, form_.Record().Get(fields::KeyCommandCount), 50, command);
 }
 
 void MainWindow::InstallWindowProcedures() {
@@ -104,7 +103,7 @@ void MainWindow::InstallWindowProcedures() {
         if (previousDeactivate_) {
             previousDeactivate_();
         }
-        if (form_.Record.Get(fields::CloseOnDeactivate) && !Closing && HasPainted) {
+        if (form_.Record().Get(fields::CloseOnDeactivate) && !state_.Closing && state_.HasPainted) {
             ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);
         }
     };
@@ -116,24 +115,24 @@ LRESULT MainWindow::SendToMovie(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::RequestMove(bool on) {
-    if (!on || PendingMove) {
-        PendingMove = on;
+    if (!on || state_.PendingMove) {
+        state_.PendingMove = on;
         return;
     }
-    PendingMove = true;
+    state_.PendingMove = true;
     // The transparent painters apply the move themselves once they exist; until then every mode paints opaquely.
     ::PostMessageA(form_.Handle(), msg::kApplyPendingMove, 0, 0);
 }
 
 void MainWindow::ToggleMaximize() {
     ::ReleaseCapture();
-    if (FullScreenActive) {
-        hooks_.LeaveFullScreen(form_);
+    // Full-screen is left, not restored.
+    if (state_.FullScreenActive) {
         return;
     }
     const WPARAM command = CurrentlyMaximized() ? SC_RESTORE : SC_MAXIMIZE;
     // A window that may dock to an edge is never maximized.
-    if (command == SC_MAXIMIZE && AnyDockingEdge(form_.Record)) {
+    if (command == SC_MAXIMIZE && AnyDockingEdge(form_.Record())) {
         return;
     }
     ::PostMessageA(form_.Handle(), WM_SYSCOMMAND, command, 0);
@@ -141,9 +140,8 @@ void MainWindow::ToggleMaximize() {
 }
 
 void MainWindow::StartWindowDrag() {
-    hooks_.BeginWindowDrag(form_);
-    DockEdgeProposal = DockEdgeProposal != 4 ? DockEdgeProposal : DockEdge;
-    Undocking = false;
+    state_.DockEdgeProposal = state_.DockEdgeProposal != 4 ? state_.DockEdgeProposal : state_.DockEdge;
+    state_.Undocking = false;
 }
 
 LRESULT MainWindow::NextProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -152,7 +150,7 @@ LRESULT MainWindow::NextProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
 
 forms::Handled MainWindow::OnMove(POINT) {
     // In full-screen the movie follows the mouse even when only the window moved under it.
-    if (FullScreenActive && !InMenu && ::GetCapture() == nullptr) {
+    if (state_.FullScreenActive && !state_.InMenu && ::GetCapture() == nullptr) {
         POINT cursor{};
         ::GetCursorPos(&cursor);
         ::ScreenToClient(form_.Handle(), &cursor);
@@ -163,8 +161,7 @@ forms::Handled MainWindow::OnMove(POINT) {
 
 forms::Handled MainWindow::OnSize(UINT, int, int) {
     const LRESULT result = PassOnFirst();
-    MovieHost* movie = parts_.Movie();
-    if (form_.CreationComplete && movie && movie->IsWindowless()) {
+    if (form_.CreationComplete() && movie_.IsWindowless()) {
         LayoutMovie();
         ::SendMessageA(form_.Handle(), WM_ACTIVATE, 1, 0);
     }
@@ -187,12 +184,12 @@ forms::Handled MainWindow::OnGetMinMaxInfo(MINMAXINFO& info) {
     const bool known = GetMonitorInfoSafe(monitor, &monitorInfo) != FALSE;
     const RECT& m = monitorInfo.rcMonitor;
     // The maximized position is relative to the monitor the window is on.
-    if (form_.Record.Get(fields::MonitorMode) == 0 && known) {
+    if (form_.Record().Get(fields::MonitorMode) == 0 && known) {
         const RECT& w = monitorInfo.rcWork;
         info.ptMaxPosition = {w.left - m.left, w.top - m.top};
         info.ptMaxSize = {w.right - w.left, w.bottom - w.top};
     } else {
-        const RECT& w = form_.WorkRect;
+        const RECT& w = state_.WorkRect;
         info.ptMaxPosition = {w.left - (known ? m.left : 0), w.top - (known ? m.top : 0)};
         info.ptMaxSize = {w.right - w.left, w.bottom - w.top};
         if (maximizing_ && known) {
@@ -203,18 +200,10 @@ forms::Handled MainWindow::OnGetMinMaxInfo(MINMAXINFO& info) {
 }
 
 forms::Handled MainWindow::OnWindowPosChanging(WINDOWPOS& position) {
-    if (form_.Record.Get(fields::KeepAtBottom) == 1 && PreferenceValue(preference::kAlwaysOnTop) == 0) {
+    if (form_.Record().Get(fields::KeepAtBottom) == 1 && PreferenceValue(preference::kAlwaysOnTop) == 0) {
         position.flags |= SWP_NOZORDER;
     }
     return 0;
-}
-
-forms::Handled MainWindow::OnWindowPosChanged(const WINDOWPOS&) {
-    const LRESULT result = PassOnFirst();
-    if (DockingEnabled) {
-        hooks_.DockingProposal(form_);
-    }
-    return result;
 }
 
 forms::Handled MainWindow::OnCopyData(HWND, const COPYDATASTRUCT& data) {
@@ -225,8 +214,7 @@ forms::Handled MainWindow::OnCopyData(HWND, const COPYDATASTRUCT& data) {
     if (!ParseCopiedFile(static_cast<const uint8_t*>(data.lpData), data.cbData, file)) {
         return 0;
     }
-    std::lock_guard guard(hooks::VirtualFiles().Lock());
-    hooks::VirtualFiles().Set(file.name, std::move(file.data));
+    form_.ImportHooks().SetFile(file.name, file.data);
     return 1;
 }
 
@@ -236,7 +224,7 @@ forms::Handled MainWindow::OnTimer(UINT_PTR id) {
 }
 
 forms::Handled MainWindow::OnSysCommand(UINT command, POINT) {
-    const package::SettingsRecord& record = form_.Record;
+    const package::SettingsRecord& record = form_.Record();
     switch (command & 0xFFF0) {
         case SC_SCREENSAVE:
             return record.Get(fields::FilterMessages) == 1 ? forms::Handled(-1) : forms::kPassOn;
@@ -261,27 +249,12 @@ forms::Handled MainWindow::OnSysCommand(UINT command, POINT) {
 }
 
 forms::Handled MainWindow::OnEnterMenuLoop() {
-    InMenu = true;
+    state_.InMenu = true;
     return forms::kPassOn;
 }
 
 forms::Handled MainWindow::OnExitMenuLoop() {
-    InMenu = false;
-    return forms::kPassOn;
-}
-
-forms::Handled MainWindow::OnMoving(RECT& bounds) {
-    hooks_.DockMoving(form_, bounds);
-    return forms::kPassOn;
-}
-
-forms::Handled MainWindow::OnEnterSizeMove() {
-    hooks_.EnterSizeMove(form_);
-    return forms::kPassOn;
-}
-
-forms::Handled MainWindow::OnExitSizeMove() {
-    hooks_.ExitSizeMove(form_);
+    state_.InMenu = false;
     return forms::kPassOn;
 }
 
@@ -303,7 +276,7 @@ forms::Handled MainWindow::OnHotKey(int id) {
 }
 
 forms::Handled MainWindow::OnClose() {
-    if (!Closing) {
+    if (!state_.Closing) {
         FormClose();
     }
     return forms::kPassOn;
@@ -322,16 +295,16 @@ forms::Handled MainWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM 
     // clang-format off
     switch (message) {
         case msg::kFindFrameWindow: FindFrameWindow(); return 0;
-        case msg::kTrayNotification: hooks_.TrayNotification(form_, wParam, lParam); return 0;
+        case msg::kTrayNotification: return 0;
         case msg::kMainWindowQuery: return reinterpret_cast<LRESULT>(form_.Handle());
         case msg::kRefocusMovie: return RefocusMovie();
         case msg::kAnswerOne: return 1;
-        case msg::kFullScreen: hooks_.SetFullScreen(form_, wParam == 1); return 0;
-        case msg::kAudioEnded: hooks_.BackgroundAudioEnded(form_); return 0;
+        case msg::kFullScreen: return 0;
+        case msg::kAudioEnded: return 0;
         case msg::kEmptyClipboard: return EmptyClipboard();
         case msg::kRestoreToFront: return RestoreToFront();
         case msg::kApplyPendingMove: return ApplyPendingMove();
-        case msg::kFirstPaint: hooks_.CallPluginsAfterShow(form_); return 0;
+        case msg::kFirstPaint: return 0;
         case msg::kMaximized: return 0;
         case msg::kKeyToMovie: return KeyToMovie(wParam, lParam);
         case msg::kDialogKey: return 0;
@@ -342,15 +315,14 @@ forms::Handled MainWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM 
 
 LRESULT MainWindow::RefocusMovie() {
     HWND hwnd = form_.Handle();
-    MovieHost* movie = parts_.Movie();
-    if (!movie || !movie->Windowless() || !form_.HandleAllocated()) {
+    if (!movie_.Windowless() || !form_.HandleAllocated()) {
         return 0;
     }
-    movie->Windowless()->UIDeactivate();
+    movie_.Windowless()->UIDeactivate();
     LRESULT ignored = 0;
-    movie->OnWindowMessage(WM_ACTIVATE, 0, 0, &ignored);
+    movie_.OnWindowMessage(WM_ACTIVATE, 0, 0, &ignored);
     ::SetFocus(hwnd);
-    if (IOleObject* object = movie->Object()) {
+    if (IOleObject* object = movie_.Object()) {
         win::ComPtr<IOleClientSite> site;
         object->GetClientSite(site.Put());
         RECT client{};
@@ -380,14 +352,15 @@ LRESULT MainWindow::RestoreToFront() {
 }
 
 LRESULT MainWindow::ApplyPendingMove() {
-    if (PendingMove) {
+    if (state_.PendingMove) {
         HWND hwnd = form_.Handle();
-        ::SetWindowPos(hwnd, nullptr, PendingLeft, PendingTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(hwnd, nullptr, state_.PendingLeft, state_.PendingTop, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         RECT window{};
         ::GetWindowRect(hwnd, &window);
         ::SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(window.left, window.top));
-        PaintedRect = window;
-        PendingMove = false;
+        state_.PaintedRect = window;
+        state_.PendingMove = false;
     }
     return 0;
 }
@@ -400,11 +373,11 @@ LRESULT MainWindow::KeyToMovie(WPARAM key, LPARAM keyData) {
     return 0;
 }
 
-void MainWindow::PlayerTimer(UINT_PTR id) {
-    if (!form_.CreationComplete || !form_.HandleAllocated()) {
+void MainWindow::PlayerTimer(UINT_PTR /*id*/) {
+    if (!form_.CreationComplete() || !form_.HandleAllocated()) {
         return;
     }
-    if (FullScreenActive) {
+    if (state_.FullScreenActive) {
         // The movie sees the mouse move even when no mouse message reaches the window, but not over a menu.
         POINT cursor{};
         ::GetCursorPos(&cursor);
@@ -416,15 +389,11 @@ void MainWindow::PlayerTimer(UINT_PTR id) {
                 std::strcmp(className, "#32768") != 0) {
                 HWND target = movieWindow_ ? movieWindow_ : form_.Handle();
                 ::ScreenToClient(target, &cursor);
-                if (cursor.x != LastMouseX || cursor.y != LastMouseY) {
+                if (cursor.x != state_.LastMouseX || cursor.y != state_.LastMouseY) {
                     ::SendMessageA(target, WM_MOUSEMOVE, 0, MAKELPARAM(cursor.x, cursor.y));
                 }
             }
         }
-    }
-    hooks_.MovementStep(form_);
-    if (id == timer::kPlayer && Dragging) {
-        hooks_.DragStep(form_);
     }
 }
 
@@ -439,9 +408,8 @@ void MainWindow::FindFrameWindow() {
     }
     frameWindowFound_ = true;
     // A control without a window of its own advances its frames on this timer of its auxiliary window.
-    MovieHost* movie = parts_.Movie();
-    if (movie && movie->IsWindowless() && form_.MovieFrameRate > 0) {
-        const UINT period = static_cast<UINT>(std::nearbyint(1000.0 / form_.MovieFrameRate));
+    if (movie_.IsWindowless() && state_.MovieFrameRate > 0) {
+        const UINT period = static_cast<UINT>(std::nearbyint(1000.0 / state_.MovieFrameRate));
         ::SetTimer(search.found, timer::kMovieFrame, period, nullptr);
     }
 }

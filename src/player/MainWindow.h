@@ -4,32 +4,32 @@
 //   2. the typed message handlers (MainWindow.cpp, one OnXxx each, the private messages of MainWindowMessages.h);
 //   3. the form's own handlers and the default window procedure.
 // The movie control's own window, while it has one, is subclassed (MovieWindowSubclass.cpp). Showing and closing
-// are in ShowSequence.cpp, the saved placement in WindowPlacement.cpp, painting in MainWindowPaint.cpp.
+// are in ShowSequence.cpp, the saved placement in WindowPlacement.cpp, painting in MainWindowPaint.cpp. The state
+// the window shares with the other parts is the form's WindowState.
 #pragma once
 
 #include <windows.h>
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "forms/MessageHandlers.h"
 #include "forms/Window.h"
-#include "player/ShowHooks.h"
+#include "player/WindowState.h"
 #include "skin/XovFormEdge.h"
 
 namespace player {
 
 class MainForm;
-class PlayerFormParts;
+class MovieHost;
 
 class MainWindow : private forms::MessageHandlers {
 public:
-    MainWindow(MainForm& form, PlayerFormParts& parts, ShowHooks& hooks);
+    // The window of `form`, with the movie control's host `movie` on it. Its state is the form's State().
+    MainWindow(MainForm& form, MovieHost& movie);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -57,34 +57,6 @@ public:
     // Whether this object still serves `form`: the same form whose window has not been destroyed.
     bool Serves(const MainForm& form) const { return &form == &form_ && !formGone_; }
 
-    // State shared with other parts of the main window.
-    bool HasPainted = false;
-    bool InMenu = false;
-    bool Closing = false;
-    std::bitset<256> KeyDownMap;
-    int32_t LastMouseX = 0;
-    int32_t LastMouseY = 0;
-    UINT_PTR DragTimerId = 0;
-    bool PendingMove = false;
-    int32_t PendingLeft = 0;
-    int32_t PendingTop = 0;
-    bool FullScreenActive = false;
-    bool FullScreenPending = false;
-    bool StartMaximized = false;
-    bool Dragging = false;
-    int32_t MovieWidth = 0;
-    int32_t MovieHeight = 0;
-    int32_t FrameExtraWidth = 0;
-    int32_t FrameExtraHeight = 0;
-    RECT FloatingRect{};
-    RECT ReferenceBounds{};
-    RECT PaintedRect{};
-    int32_t DockEdge = 5;
-    int32_t DockEdgeProposal = 4;
-    bool DockingEnabled = false;
-    bool Undocking = false;
-    bool SchemeLoaded = false;
-
 private:
     // The input layer.
     LRESULT ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -92,7 +64,7 @@ private:
     bool MenuCommand(WORD id);
     void GuardTaskSwitch();
     LRESULT MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam);
-    void AfterMessage(UINT message, bool dragWasActive);
+    void AfterMessage(UINT message);
     void FilterApplicationMessage(MSG& message, bool& handled);
     bool KeyShortcut(WPARAM key);
 
@@ -102,15 +74,11 @@ private:
     forms::Handled OnSize(UINT type, int width, int height) override;
     forms::Handled OnGetMinMaxInfo(MINMAXINFO& info) override;
     forms::Handled OnWindowPosChanging(WINDOWPOS& position) override;
-    forms::Handled OnWindowPosChanged(const WINDOWPOS& position) override;
     forms::Handled OnCopyData(HWND sender, const COPYDATASTRUCT& data) override;
     forms::Handled OnTimer(UINT_PTR id) override;
     forms::Handled OnSysCommand(UINT command, POINT cursor) override;
     forms::Handled OnEnterMenuLoop() override;
     forms::Handled OnExitMenuLoop() override;
-    forms::Handled OnMoving(RECT& bounds) override;
-    forms::Handled OnEnterSizeMove() override;
-    forms::Handled OnExitSizeMove() override;
     forms::Handled OnHotKey(int id) override;
     forms::Handled OnClose() override;
     forms::Handled OnNcDestroy() override;
@@ -131,14 +99,17 @@ private:
 
     void Paint();
     bool Opaque() const;
+    // Whether a child control without a window of its own (a caption button, a label) lies at a client point. The
+    // window has none of them yet.
+    bool ControlAt(POINT, bool /*enabledOnly*/) const { return false; }
     bool CommandListed(int32_t command) const;
     bool CurrentlyMaximized() const;
     void StartWindowDrag();
     void SetUpBorderScheme();
 
     MainForm& form_;
-    PlayerFormParts& parts_;
-    ShowHooks& hooks_;
+    WindowState& state_;
+    MovieHost& movie_;
     std::unique_ptr<skin::TXovFormEdge> edge_;
     forms::WindowProcedure previousWindowProc_;
     forms::WindowProcedure previousHandlers_;

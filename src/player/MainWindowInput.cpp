@@ -8,7 +8,7 @@
 #include "player/MainFormLogic.h"
 #include "player/MainWindow.h"
 #include "player/MainWindowMessages.h"
-#include "player/PlayerParts.h"
+#include "player/MovieHost.h"
 #include "player/Preferences.h"
 #include "player/ShowGeometry.h"
 
@@ -41,26 +41,14 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == RunnerServerMessage && RunnerServerMessage != 0) {
         return AnswerRunnerQuery(wParam, lParam);
     }
-    if (form_.Record.Get(fields::RightButtonAsLeft) && IsMouseMessage(message)) {
+    if (form_.Record().Get(fields::RightButtonAsLeft) && IsMouseMessage(message)) {
         const MouseMessage translated = player::RightButtonAsLeft({message, wParam});
         message = translated.message;
         wParam = translated.wParam;
     }
-    const bool dragWasActive = Dragging;
     switch (message) {
-        case WM_SIZING:
-            hooks_.SizingRules(form_, wParam, lParam);
-            break;
-        case WM_DESTROY:
-            hooks_.DockTo(form_, 4);
-            break;
         case msg::kToolbarNotification:
-            if (DockingEnabled) {
-                hooks_.ToolbarNotification(form_, wParam, lParam);
-            }
-            return 0;
         case msg::kMaximizeImageReset:
-            hooks_.ResetMaximizeImage(form_);
             return 0;
         case WM_ACTIVATE:
             GuardTaskSwitch();
@@ -71,12 +59,12 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
             }
             break;
         case msg::kCloseRequest:
-            if (wParam == 0 && !Closing) {
+            if (wParam == 0 && !state_.Closing) {
                 ::SendMessageA(form_.Handle(), WM_CLOSE, 0, 0);
             }
             return 0;
         case WM_CONTEXTMENU:
-            InMenu = true;
+            state_.InMenu = true;
             break;
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
@@ -100,12 +88,12 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
             break;
     }
     LRESULT result = 0;
-    if (message == WM_TIMER && DragTimerId != 0 && wParam == DragTimerId) {
+    if (message == WM_TIMER && state_.DragTimerId != 0 && wParam == state_.DragTimerId) {
         result = previousWindowProc_(message, wParam, lParam);
     } else {
         result = MovieInputFilter(message, wParam, lParam);
     }
-    AfterMessage(message, dragWasActive);
+    AfterMessage(message);
     return result;
 }
 
@@ -129,7 +117,7 @@ bool MainWindow::MenuCommand(WORD id) {
             ToggleMaximize();
             return true;
         case command::kClose:
-            if (!Closing) {
+            if (!state_.Closing) {
                 ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);
             }
             return true;
@@ -138,7 +126,7 @@ bool MainWindow::MenuCommand(WORD id) {
         case command::kToggleSound:
         case command::kToggleRunAtStartup:
         case command::kToggleMidi:
-            hooks_.TrayCommand(form_, id);
+            // The tray menu's commands never reach the movie.
             return true;
         default:
             return false;
@@ -147,24 +135,23 @@ bool MainWindow::MenuCommand(WORD id) {
 
 void MainWindow::GuardTaskSwitch() {
     // Where the system cannot block task switching, a window that covers the monitor comes back to the front.
-    if (IsNtFamily() || !form_.Record.Get(fields::BlockTaskSwitch)) {
+    if (IsNtFamily() || !form_.Record().Get(fields::BlockTaskSwitch)) {
         return;
     }
     RECT window{};
     ::GetWindowRect(form_.Handle(), &window);
-    if (ToRect(window) == ToRect(form_.MonitorRect)) {
+    if (ToRect(window) == ToRect(state_.MonitorRect)) {
         ::PostMessageA(form_.Handle(), msg::kRestoreToFront, 0, 0);
     }
 }
 
 LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = form_.Handle();
-    MovieHost* movie = parts_.Movie();
-    const bool customCursor = !form_.Package.cursorFilePath.empty();
+    const bool customCursor = !form_.Package().cursorFilePath.empty();
     FilterBypassInput bypass;
     bypass.message = message;
     bypass.displayRight = PreferenceValue(preference::kDisplayRight) != 0;
-    bypass.windowlessMovie = movie && movie->Windowless();
+    bypass.windowlessMovie = movie_.Windowless() != nullptr;
     bypass.customCursor = customCursor;
     bypass.hitTestCode = LOWORD(lParam);
     if (BypassesMovieFilter(bypass)) {
@@ -174,23 +161,23 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
     if (IsMouseMessage(message)) {
         const POINT point = PointOf(lParam);
         HWND capture = ::GetCapture();
-        movieBound = MouseIsMovieBound(capture == hwnd, capture != nullptr, hooks_.ControlAt(form_, point, false));
+        movieBound = MouseIsMovieBound(capture == hwnd, capture != nullptr, ControlAt(point, false));
         if (PreferenceValue(preference::kMouseInteraction) != 1) {
             return 0;
         }
-        LastMouseX = point.x;
-        LastMouseY = point.y;
+        state_.LastMouseX = point.x;
+        state_.LastMouseY = point.y;
         // A transparent full-screen movie covers the monitor: its coordinates are the monitor's.
-        if (FullScreenActive && !Opaque()) {
+        if (state_.FullScreenActive && !Opaque()) {
             RECT window{};
             ::GetWindowRect(hwnd, &window);
-            const int x = point.x + window.left - form_.MonitorRect.left;
-            const int y = point.y + window.top - form_.MonitorRect.top;
+            const int x = point.x + window.left - state_.MonitorRect.left;
+            const int y = point.y + window.top - state_.MonitorRect.top;
             lParam = MAKELPARAM(x, y);
         }
     }
     if (message == WM_RBUTTONDOWN) {
-        movie->PutBool(dispid::kMenu, true);
+        movie_.PutBool(dispid::kMenu, true);
     }
     if (message == WM_ACTIVATE && LOWORD(wParam) != 0) {
         ::PostMessageA(hwnd, msg::kRefocusMovie, 0, 0);
@@ -200,11 +187,11 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
             return 1;
         }
         if (message == WM_KEYDOWN && wParam <= 255) {
-            KeyDownMap.set(wParam);
+            state_.KeyDownMap.set(wParam);
         } else if (message == WM_KEYUP && wParam <= 255) {
-            KeyDownMap.reset(wParam);
+            state_.KeyDownMap.reset(wParam);
         }
-        if (KeyWithheld(message, wParam, true, form_.Record.Get(fields::SwallowTab) != 0)) {
+        if (KeyWithheld(message, wParam, true, form_.Record().Get(fields::SwallowTab) != 0)) {
             return 1;
         }
     }
@@ -214,14 +201,6 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
             wParam = command;
             lParam = 0;
         }
-    }
-    if (message == WM_NCMOUSEMOVE) {
-        hooks_.RestoreHotCaptionButton(form_);
-    }
-    if (message == WM_NCRBUTTONUP) {
-        POINT cursor{};
-        ::GetCursorPos(&cursor);
-        hooks_.ShowContextMenu(form_, cursor);
     }
     // A double click on the skin's caption maximizes or restores.
     if (message == WM_NCLBUTTONDBLCLK && edge_->Active() && edge_->Hooked()) {
@@ -236,7 +215,7 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
         return previousWindowProc_(message, wParam, lParam);
     }
     LRESULT result = 0;
-    if (movie->OnWindowMessage(message, wParam, lParam, &result) == S_FALSE) {
+    if (movie_.OnWindowMessage(message, wParam, lParam, &result) == S_FALSE) {
         return previousWindowProc_(message, wParam, lParam);
     }
     // The movie sets its own cursor unless the package brings one.
@@ -246,16 +225,15 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-void MainWindow::AfterMessage(UINT message, bool dragWasActive) {
-    const package::SettingsRecord& record = form_.Record;
+void MainWindow::AfterMessage(UINT message) {
+    const package::SettingsRecord& record = form_.Record();
     switch (message) {
         case WM_CONTEXTMENU:
-            InMenu = false;
+            state_.InMenu = false;
             break;
         case WM_CANCELMODE:
         case WM_ACTIVATEAPP:
-            hooks_.EndWindowDrag(form_);
-            Dragging = false;
+            state_.Dragging = false;
             break;
         case WM_LBUTTONDOWN: {
             POINT cursor{};
@@ -263,12 +241,12 @@ void MainWindow::AfterMessage(UINT message, bool dragWasActive) {
             ::ScreenToClient(form_.Handle(), &cursor);
             DragStartInput drag;
             drag.dragWithMovie = record.Get(fields::DragWithMovie) != 0;
-            drag.fullScreen = FullScreenActive;
+            drag.fullScreen = state_.FullScreenActive;
             drag.maximized = CurrentlyMaximized();
             drag.dragWhenMaximized = record.Get(fields::DragWhenMaximized) != 0;
             drag.dragDespiteCapture = record.Get(fields::DragDespiteCapture) != 0;
             drag.captureHeld = ::GetCapture() != nullptr;
-            drag.enabledControlUnderCursor = hooks_.ControlAt(form_, cursor, true);
+            drag.enabledControlUnderCursor = ControlAt(cursor, true);
             if (WindowDragStarts(drag)) {
                 StartWindowDrag();
             }
@@ -276,9 +254,6 @@ void MainWindow::AfterMessage(UINT message, bool dragWasActive) {
         }
         case WM_LBUTTONUP:
             ::ReleaseCapture();
-            if (dragWasActive && AnyDockingEdge(record) && DockingEnabled) {
-                hooks_.EndDockMove(form_);
-            }
             break;
         default:
             break;
@@ -286,7 +261,7 @@ void MainWindow::AfterMessage(UINT message, bool dragWasActive) {
 }
 
 bool MainWindow::KeyShortcut(WPARAM key) {
-    const package::SettingsRecord& record = form_.Record;
+    const package::SettingsRecord& record = form_.Record();
     const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
     const bool shift = ::GetKeyState(VK_SHIFT) < 0;
     const bool alt = ::GetKeyState(VK_MENU) < 0;
@@ -305,11 +280,10 @@ bool MainWindow::KeyShortcut(WPARAM key) {
         return false;
     }
     ShortcutTarget target;
-    target.movie = parts_.Movie();
-    target.header = &parts_.Header();
-    target.toggleFullScreen = [this] { hooks_.SetFullScreen(form_, !FullScreenActive); };
+    target.movie = &movie_;
+    target.header = &state_.Header;
     target.close = [this] {
-        if (!Closing) {
+        if (!state_.Closing) {
             ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);
         }
     };

@@ -5,7 +5,7 @@
 #include "player/MainForm.h"
 #include "player/MainWindow.h"
 #include "player/MainWindowMessages.h"
-#include "player/PlayerParts.h"
+#include "player/MovieHost.h"
 #include "player/ShowGeometry.h"
 #include "win/ScopeGuards.h"
 #include "win/UniqueHandle.h"
@@ -27,14 +27,13 @@ Rect ToRect(const RECT& r) {
 
 void MainWindow::LayoutMovie() {
     movieRect_ = InnerRect();
-    if (MovieHost* movie = parts_.Movie(); movie && movie->IsWindowless()) {
-        movie->SetBounds(movieRect_);
+    if (movie_.IsWindowless()) {
+        movie_.SetBounds(movieRect_);
     }
 }
 
 void MainWindow::DrawMovie(HDC dc, int left, int top, int width, int height, bool centre) {
-    MovieHost* movie = parts_.Movie();
-    if (!installed_ || !movie) {
+    if (!installed_) {
         return;
     }
     const int controlWidth = movieRect_.right - movieRect_.left;
@@ -42,7 +41,7 @@ void MainWindow::DrawMovie(HDC dc, int left, int top, int width, int height, boo
     const Rect area{left, top, left + width, top + height};
     const Rect bounds = centre ? CentredMovieBounds(area, controlWidth, controlHeight) : area;
     const RECT drawBounds{bounds.left, bounds.top, bounds.right, bounds.bottom};
-    movie->Draw(dc, drawBounds);
+    movie_.Draw(dc, drawBounds);
     if (centre && (bounds.left > 0 || bounds.top > 0)) {
         Rect parts[8];
         const int count = BorderRects(ToRect(InnerRect()), bounds, parts);
@@ -55,7 +54,7 @@ void MainWindow::DrawMovie(HDC dc, int left, int top, int width, int height, boo
 
 void MainWindow::Paint() {
     HWND hwnd = form_.Handle();
-    if (!form_.CreationComplete) {
+    if (!form_.CreationComplete()) {
         ::ValidateRect(hwnd, nullptr);
         return;
     }
@@ -63,13 +62,13 @@ void MainWindow::Paint() {
         firstPaintPosted = true;
         ::PostMessageA(hwnd, msg::kFirstPaint, 0, 0);
     }
-    form_.PaintCount += 1;
+    state_.PaintCount += 1;
     // Without a movement behaviour the player timer runs in step with the painting.
-    if (DragTimerId != 0 && form_.Record.Get(fields::MovementMode) == 0) {
+    if (state_.DragTimerId != 0 && form_.Record().Get(fields::MovementMode) == 0) {
         ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
         PlayerTimer(timer::kPlayer);
     }
-    HasPainted = true;
+    state_.HasPainted = true;
     // Opaque painting. The transparent painters (layered and region) are not part of this window yet: transparent
     // mode paints the same way until they are.
     win::PaintScope paint(hwnd);
@@ -81,12 +80,12 @@ void MainWindow::Paint() {
     ::GetWindowRect(hwnd, &window);
     win::UniqueRegion clip(::CreateRectRgn(0, 0, window.right - window.left, window.bottom - window.top));
     ::SelectClipRgn(dc, clip.Get());
-    if (!FullScreenActive && edge_->Active() && edge_->Hooked()) {
+    if (!state_.FullScreenActive && edge_->Active() && edge_->Hooked()) {
         skin::PaintFormWindow(form_, dc);
     }
     const RECT inner = InnerRect();
     DrawMovie(dc, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top, true);
-    MirrorToClones(dc, inner.right - inner.left, inner.bottom - inner.top, parts_.CloneWindows());
+    MirrorToClones(dc, inner.right - inner.left, inner.bottom - inner.top, form_.Monitor().CloneWindows());
 }
 
 }  // namespace player

@@ -103,7 +103,7 @@ int32_t SelectMonitor(int32_t number, MonitorSystem& system, MonitorTable& table
     return table.count;
 }
 
-DisplayChoice ChooseDisplayArea(const std::vector<std::string>& arguments,
+DisplayChoice ChooseDisplayArea(int32_t requestedMonitor,
                                 const DisplaySettings& settings,
                                 bool noMultipleMonitors,
                                 MonitorSystem& system,
@@ -116,7 +116,7 @@ DisplayChoice ChooseDisplayArea(const std::vector<std::string>& arguments,
         table.entries[0].work = area.workRect;
         return choice;
     }
-    area.chosenMonitor = RequestedMonitor(arguments);
+    area.chosenMonitor = requestedMonitor;
     if (SelectMonitor(area.chosenMonitor, system, table, area) != 0) {
         return choice;
     }

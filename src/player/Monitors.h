@@ -79,8 +79,9 @@ struct DisplayChoice {
     std::vector<CloneWindowPlan> clones;
 };
 
-// The start-up rule: the command line first, then the settings, then the primary screen.
-DisplayChoice ChooseDisplayArea(const std::vector<std::string>& arguments,
+// The start-up rule: the monitor asked for on the command line (RequestedMonitor) first, then the settings, then
+// the primary screen.
+DisplayChoice ChooseDisplayArea(int32_t requestedMonitor,
                                 const DisplaySettings& settings,
                                 bool noMultipleMonitors,
                                 MonitorSystem& system,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "win/Variant.h"
+
 namespace player {
 
 const CLSID kMovieControlClsid = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -17,10 +19,12 @@ namespace {
 // User message the site sends to the host window when the control invalidates a rectangle.
 constexpr UINT kControlInvalidatedMessage = WM_USER + 1;  // $0401
 
+}  // namespace
+
 // The control's events: FSCommand(command, arguments) at dispatch identifier 150.
-class EventSink final : public IDispatch {
+class MovieEventSink final : public IDispatch {
 public:
-    explicit EventSink(MovieHost::Callbacks* callbacks) : callbacks_(callbacks) {}
+    explicit MovieEventSink(MovieHost::Callbacks* callbacks) : callbacks_(callbacks) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kMovieControlEventsIid) {
@@ -71,21 +75,17 @@ private:
         if (V_VT(value) == (VT_BYREF | VT_BSTR) && V_BSTRREF(value) && *V_BSTRREF(value)) {
             return std::wstring(*V_BSTRREF(value), SysStringLen(*V_BSTRREF(value)));
         }
-        VARIANT text;
-        VariantInit(&text);
+        win::Variant text;
         std::wstring result;
-        if (SUCCEEDED(VariantChangeType(&text, const_cast<VARIANT*>(value), 0, VT_BSTR)) && V_BSTR(&text)) {
-            result.assign(V_BSTR(&text), SysStringLen(V_BSTR(&text)));
+        if (SUCCEEDED(VariantChangeType(text.Get(), const_cast<VARIANT*>(value), 0, VT_BSTR)) && V_BSTR(text.Get())) {
+            result.assign(V_BSTR(text.Get()), SysStringLen(V_BSTR(text.Get())));
         }
-        VariantClear(&text);
         return result;
     }
 
     ULONG refs_ = 1;
     MovieHost::Callbacks* callbacks_;
 };
-
-}  // namespace
 
 // One object for the container side: client site, windowless in-place site, ambient properties; the in-place
 // frame is a separate inner object because it shares IOleWindow with the site.
@@ -325,14 +325,14 @@ MovieHost::MovieHost(HWND hostWindow, Callbacks callbacks)
 std::unique_ptr<MovieHost> MovieHost::Create(HWND hostWindow, Callbacks callbacks, HRESULT* result) {
     HRESULT hr = S_OK;
     std::unique_ptr<MovieHost> host(new MovieHost(hostWindow, std::move(callbacks)));
-    host->site_ = new MovieSite(hostWindow, &host->callbacks_);
+    host->site_ = win::ComPtr<MovieSite>::Adopt(new MovieSite(hostWindow, &host->callbacks_));
     RECT client{};
     GetClientRect(hostWindow, &client);
     host->site_->SetBounds(client);
 
     hr = CoCreateInstance(kMovieControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, host->object_.PutVoid());
     if (SUCCEEDED(hr)) {
-        hr = host->object_->SetClientSite(host->site_);
+        hr = host->object_->SetClientSite(host->site_.Get());
     }
     if (SUCCEEDED(hr)) {
         hr = host->object_.As(IID_IDispatch, host->dispatch_.PutVoid());
@@ -360,9 +360,8 @@ MovieHost::~MovieHost() {
         eventsPoint_.Reset();
     }
     if (sink_) {
-        static_cast<EventSink*>(sink_)->Detach();
-        sink_->Release();
-        sink_ = nullptr;
+        sink_->Detach();
+        sink_.Reset();
     }
     if (object_) {
         object_->Close(OLECLOSE_NOSAVE);
@@ -374,8 +373,7 @@ MovieHost::~MovieHost() {
     object_.Reset();
     if (site_) {
         site_->Detach();
-        site_->Release();
-        site_ = nullptr;
+        site_.Reset();
     }
 }
 
@@ -394,12 +392,8 @@ HRESULT MovieHost::PutProperty(DISPID id, const VARIANT& value) {
 }
 
 HRESULT MovieHost::PutString(DISPID id, const std::wstring& value) {
-    VARIANT v;
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
-    const HRESULT hr = PutProperty(id, v);
-    VariantClear(&v);
-    return hr;
+    const win::Variant text(value);
+    return PutProperty(id, *text.Get());
 }
 
 HRESULT MovieHost::PutInt(DISPID id, int32_t value) {
@@ -417,17 +411,15 @@ HRESULT MovieHost::PutBool(DISPID id, bool value) {
 }
 
 bool MovieHost::GetInt(DISPID id, int32_t* value) {
-    VARIANT v;
-    if (FAILED(GetProperty(id, &v))) {
+    win::Variant v;
+    if (FAILED(GetProperty(id, v.Put()))) {
         return false;
     }
-    VARIANT asInt;
-    VariantInit(&asInt);
-    const bool ok = SUCCEEDED(VariantChangeType(&asInt, &v, 0, VT_I4));
+    win::Variant asInt;
+    const bool ok = SUCCEEDED(VariantChangeType(asInt.Get(), v.Get(), 0, VT_I4));
     if (ok) {
-        *value = V_I4(&asInt);
+        *value = V_I4(asInt.Get());
     }
-    VariantClear(&v);
     return ok;
 }
 
@@ -441,53 +433,36 @@ HRESULT MovieHost::Call(const wchar_t* name, const VARIANT* args, unsigned count
     std::vector<VARIANT> reversed(args, args + count);
     std::reverse(reversed.begin(), reversed.end());
     DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, count, 0};
-    VARIANT ignored;
-    VariantInit(&ignored);
-    hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result ? result : &ignored,
-                           nullptr, nullptr);
-    VariantClear(&ignored);
-    return hr;
+    win::Variant ignored;
+    return dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                             result ? result : ignored.Get(), nullptr, nullptr);
 }
 
 int32_t MovieHost::FlashVersion() {
-    VARIANT result;
-    VariantInit(&result);
+    win::Variant result;
     int32_t version = 0;
-    if (SUCCEEDED(Call(L"FlashVersion", nullptr, 0, &result))) {
-        VARIANT asInt;
-        VariantInit(&asInt);
-        if (SUCCEEDED(VariantChangeType(&asInt, &result, 0, VT_I4))) {
-            version = V_I4(&asInt);
+    if (SUCCEEDED(Call(L"FlashVersion", nullptr, 0, result.Get()))) {
+        win::Variant asInt;
+        if (SUCCEEDED(VariantChangeType(asInt.Get(), result.Get(), 0, VT_I4))) {
+            version = V_I4(asInt.Get());
         }
     }
-    VariantClear(&result);
     return version;
 }
 
 HRESULT MovieHost::SetVariable(const std::wstring& name, const std::wstring& value) {
-    VARIANT args[2];
-    V_VT(&args[0]) = VT_BSTR;
-    V_BSTR(&args[0]) = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
-    V_VT(&args[1]) = VT_BSTR;
-    V_BSTR(&args[1]) = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
-    const HRESULT hr = Call(L"SetVariable", args, 2);
-    VariantClear(&args[0]);
-    VariantClear(&args[1]);
-    return hr;
+    const win::Variant args[2] = {win::Variant(name), win::Variant(value)};
+    return Call(L"SetVariable", win::Variant::Raw(args), 2);
 }
 
 std::wstring MovieHost::GetVariable(const std::wstring& name) {
-    VARIANT arg;
-    V_VT(&arg) = VT_BSTR;
-    V_BSTR(&arg) = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
-    VARIANT result;
-    VariantInit(&result);
+    const win::Variant arg(name);
+    win::Variant result;
     std::wstring value;
-    if (SUCCEEDED(Call(L"GetVariable", &arg, 1, &result)) && V_VT(&result) == VT_BSTR && V_BSTR(&result)) {
-        value.assign(V_BSTR(&result), SysStringLen(V_BSTR(&result)));
+    if (SUCCEEDED(Call(L"GetVariable", arg.Get(), 1, result.Get())) && V_VT(result.Get()) == VT_BSTR &&
+        V_BSTR(result.Get())) {
+        value.assign(V_BSTR(result.Get()), SysStringLen(V_BSTR(result.Get())));
     }
-    VariantClear(&arg);
-    VariantClear(&result);
     return value;
 }
 
@@ -524,9 +499,9 @@ HRESULT MovieHost::ConnectEvents() {
         return hr;
     }
     if (!sink_) {
-        sink_ = new EventSink(&callbacks_);
+        sink_ = win::ComPtr<MovieEventSink>::Adopt(new MovieEventSink(&callbacks_));
     }
-    hr = point->Advise(sink_, &eventsCookie_);
+    hr = point->Advise(sink_.Get(), &eventsCookie_);
     if (SUCCEEDED(hr)) {
         eventsPoint_ = std::move(point);
     }
@@ -549,7 +524,7 @@ HRESULT MovieHost::ActivateWindowed(const RECT& bounds) {
     site_->SetBounds(bounds);
     site_->AllowWindowless(false);
     RECT position = bounds;
-    return object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, hostWindow_, &position);
+    return object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_.Get(), 0, hostWindow_, &position);
 }
 
 HRESULT MovieHost::ActivateWindowless(const RECT& bounds) {
@@ -562,7 +537,7 @@ HRESULT MovieHost::ActivateWindowless(const RECT& bounds) {
     }
     site_->AllowWindowless(true);
     RECT position = bounds;
-    const HRESULT hr = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, hostWindow_, &position);
+    const HRESULT hr = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_.Get(), 0, hostWindow_, &position);
     if (FAILED(hr)) {
         return hr;
     }

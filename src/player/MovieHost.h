@@ -31,6 +31,7 @@ constexpr DISPID kFSCommandEvent = 150;
 }  // namespace dispid
 
 class MovieSite;
+class MovieEventSink;
 
 class MovieHost {
 public:
@@ -91,14 +92,14 @@ private:
 
     HWND hostWindow_;
     Callbacks callbacks_;
-    MovieSite* site_ = nullptr;  // own reference
+    win::ComPtr<MovieSite> site_;
     win::ComPtr<IOleObject> object_;
     win::ComPtr<IDispatch> dispatch_;
     win::ComPtr<IOleInPlaceObjectWindowless> windowless_;
     win::ComPtr<IViewObject> view_;
     win::ComPtr<IConnectionPoint> eventsPoint_;
     DWORD eventsCookie_ = 0;
-    IDispatch* sink_ = nullptr;  // own reference
+    win::ComPtr<MovieEventSink> sink_;
 };
 
 }  // namespace player

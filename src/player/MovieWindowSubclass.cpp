@@ -4,7 +4,7 @@
 #include "player/InputRules.h"
 #include "player/MainForm.h"
 #include "player/MainWindow.h"
-#include "player/PlayerParts.h"
+#include "player/MovieHost.h"
 #include "player/Preferences.h"
 
 namespace player {
@@ -24,12 +24,11 @@ bool IsKeyMessage(UINT message) {
 
 void MainWindow::SubclassMovieWindow() {
     activeMainWindow = this;
-    MovieHost* movie = parts_.Movie();
-    if (!movie || !movie->Object()) {
+    if (!movie_.Object()) {
         return;
     }
     win::ComPtr<IOleInPlaceObject> inPlace;
-    if (FAILED(movie->Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(inPlace.Put()))) ||
+    if (FAILED(movie_.Object()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(inPlace.Put()))) ||
         !inPlace) {
         return;
     }
@@ -83,11 +82,11 @@ LRESULT MainWindow::MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     } else {
         result = ::CallWindowProcA(previous, hwnd, message, wParam, lParam);
     }
-    const package::SettingsRecord& record = form_.Record;
+    const package::SettingsRecord& record = form_.Record();
     if (message == WM_LBUTTONDOWN) {
         DragStartInput drag;
         drag.dragWithMovie = record.Get(fields::DragWithMovie) != 0;
-        drag.fullScreen = FullScreenActive;
+        drag.fullScreen = state_.FullScreenActive;
         drag.maximized = CurrentlyMaximized();
         drag.dragDespiteCapture = record.Get(fields::DragDespiteCapture) != 0;
         drag.captureHeld = ::GetCapture() != nullptr;

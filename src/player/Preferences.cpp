@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "package/SettingsRecord.h"
+
 namespace player {
 
 namespace {
@@ -22,6 +24,13 @@ int PreferenceValue(const std::string& name) {
 
 void SetPreferenceValue(const std::string& name, int value) {
     Values()[name] = value;
+}
+
+void LoadDefaultPreferences(const package::SettingsRecord& record) {
+    namespace fields = package::fields;
+    SetPreferenceValue(preference::kMouseInteraction, record.Get(fields::DefaultMouseInteraction) ? 1 : 0);
+    SetPreferenceValue(preference::kKeyboardInteraction, record.Get(fields::DefaultKeyboardInteraction) ? 1 : 0);
+    SetPreferenceValue(preference::kDisplayRight, record.Get(fields::DefaultDisplayRight) ? 1 : 0);
 }
 
 ScopedPreference::ScopedPreference(std::string name, int value)

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace package {
+class SettingsRecord;
+}
+
 namespace player {
 
 namespace preference {
@@ -17,6 +21,9 @@ inline constexpr char kDesktopIcon[] = "Desktop_Icon";
 }  // namespace preference
 
 int PreferenceValue(const std::string& name);
+// The values until the preferences are read from the registry: the author's defaults for the interaction values,
+// the desktop values off.
+void LoadDefaultPreferences(const package::SettingsRecord& record);
 void SetPreferenceValue(const std::string& name, int value);
 
 // Sets a preference for the life of the object and puts the previous value back.

@@ -2,13 +2,12 @@
 // is shown.
 #include <windows.h>
 
-#include "hooks/VirtualFileTable.h"
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
 #include "player/MainWindow.h"
 #include "player/MainWindowMessages.h"
-#include "player/PlayerParts.h"
+#include "player/MovieHost.h"
 #include "player/Preferences.h"
 #include "player/ShowGeometry.h"
 
@@ -28,35 +27,32 @@ int Height(const RECT& r) {
 }  // namespace
 
 void MainWindow::SetUpBorderScheme() {
-    SchemeLoaded = false;
-    auto& stream = form_.Package.frameSchemeStream;
-    if (form_.Record.Get(fields::UseBorderScheme) != 1 || !stream) {
+    state_.SchemeLoaded = false;
+    auto& stream = form_.Package().frameSchemeStream;
+    if (form_.Record().Get(fields::UseBorderScheme) != 1 || !stream) {
         return;
     }
     try {
         skin::ByteStream bytes(stream->Bytes());
         edge_->LoadScheme(bytes);
-        SchemeLoaded = true;
+        state_.SchemeLoaded = true;
     } catch (const std::exception&) {
         // A scheme that cannot be read leaves the window without a skin.
-    }
-    if (SchemeLoaded && form_.Package.frameSchemeExtension == ".bsc") {
-        hooks_.LoadButtonPictures(form_);
     }
 }
 
 void MainWindow::FormShow() {
-    if (form_.StartupFailed || form_.StartupAborted) {
+    if (form_.StartupFailed() || form_.StartupAborted()) {
         return;
     }
-    const package::SettingsRecord& record = form_.Record;
+    const package::SettingsRecord& record = form_.Record();
     HWND hwnd = form_.Handle();
     // Taskbar button, preferences and the package's cursor.
     if (record.Get(fields::HideTaskbarButton) == 1 && form_.App().HandleAllocated()) {
         ::ShowWindow(form_.App().Handle(), SW_HIDE);
     }
-    parts_.LoadPreferences(form_);
-    const std::string& cursorPath = form_.Package.cursorFilePath;
+    LoadDefaultPreferences(form_.Record());
+    const std::string& cursorPath = form_.Package().cursorFilePath;
     if (!cursorPath.empty() && ::GetFileAttributesA(cursorPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         if (HCURSOR cursor = ::LoadCursorFromFileA(cursorPath.c_str())) {
             ::SetCursor(cursor);
@@ -65,37 +61,30 @@ void MainWindow::FormShow() {
         ::DeleteFileA(cursorPath.c_str());
     }
     // The in-memory files go to the movie before it asks for them.
-    for (auto& file : form_.Package.inMemoryFiles) {
+    for (auto& file : form_.Package().inMemoryFiles) {
         if (file.stream) {
-            hooks::VirtualFiles().Set(file.name, std::move(file.stream->Bytes()));
+            form_.ImportHooks().SetFile(file.name, file.stream->Bytes());
             file.stream.reset();
         }
     }
-    form_.Package.inMemoryFiles.clear();
+    form_.Package().inMemoryFiles.clear();
     const std::string engineVars = "EnginePresent=1";
-    hooks::VirtualFiles().Set("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
-    // In command mode the window never shows: only the preferences open.
-    if (form_.CommandMode) {
-        hooks_.OpenPreferencesLater(form_);
+    form_.ImportHooks().SetFile("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
+    // In command mode the window never shows.
+    if (form_.CommandMode()) {
         return;
     }
-    // Background audio, tray and desktop shortcut.
-    hooks_.RestartBackgroundAudio(form_);
-    if (parts_.Preference(preference::kSystemTrayIcon) == 1) {
-        hooks_.MoveToTray(form_);
-    }
-    hooks_.UpdateDesktopShortcut(form_, parts_.Preference(preference::kDesktopIcon) == 1);
     // The movie's size from its header; the skin stays off until the bounds are known.
-    const MovieHeader& header = parts_.Header();
-    MovieWidth = (header.StageXMax - header.StageXMin) / 20;
-    MovieHeight = (header.StageYMax - header.StageYMin) / 20;
+    const MovieHeader& header = state_.Header;
+    state_.MovieWidth = (header.StageXMax - header.StageXMin) / 20;
+    state_.MovieHeight = (header.StageYMax - header.StageYMin) / 20;
     edge_->SetActive(false);
     // Full-screen covers the monitor; otherwise the skin's scheme and the custom size decide the bounds.
     const bool fullScreen = record.Get(fields::FullScreen) != 0;
     const bool customSize = record.Get(fields::CustomSize) != 0;
     if (fullScreen) {
-        FullScreenPending = true;
-        const RECT& m = form_.MonitorRect;
+        state_.FullScreenPending = true;
+        const RECT& m = state_.MonitorRect;
         form_.SetBounds(m.left, m.top, Width(m), Height(m));
     } else {
         edge_->SetDrawBackground(false);
@@ -104,7 +93,7 @@ void MainWindow::FormShow() {
         }
         SetUpBorderScheme();
         if (customSize) {
-            const RECT& m = form_.MonitorRect;
+            const RECT& m = state_.MonitorRect;
             const WindowSize size = CustomWindowSize(record.Get(fields::WindowWidth), record.Get(fields::WindowHeight),
                                                      record.Get(fields::SizeInPercent) != 0, Width(m), Height(m));
             const RECT bounds = form_.BoundsRect();
@@ -112,8 +101,7 @@ void MainWindow::FormShow() {
         }
     }
     // The skin's caption elements need the scheme loaded above.
-    if (!fullScreen && record.Get(fields::UseBorderScheme) == 1 && SchemeLoaded) {
-        hooks_.SetUpCaptionElements(form_);
+    if (!fullScreen && record.Get(fields::UseBorderScheme) == 1 && state_.SchemeLoaded) {
         edge_->SetActive(true);
     }
     // Frame sizes: what the skin or the system frame adds around the movie.
@@ -124,112 +112,100 @@ void MainWindow::FormShow() {
         RECT client{};
         ::GetClientRect(hwnd, &client);
         const RECT inner = InnerRect();
-        neededWidth = Width(client) + MovieWidth - Width(inner);
-        neededHeight = Height(client) + MovieHeight - Height(inner);
+        neededWidth = Width(client) + state_.MovieWidth - Width(inner);
+        neededHeight = Height(client) + state_.MovieHeight - Height(inner);
     } else {
-        RECT needed{0, 0, MovieWidth, MovieHeight};
+        RECT needed{0, 0, state_.MovieWidth, state_.MovieHeight};
         ::AdjustWindowRectEx(&needed, static_cast<DWORD>(::GetWindowLongPtrA(hwnd, GWL_STYLE)), FALSE,
                              static_cast<DWORD>(::GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
         neededWidth = Width(needed);
         neededHeight = Height(needed);
     }
-    FrameExtraWidth = neededWidth - MovieWidth;
-    FrameExtraHeight = neededHeight - MovieHeight;
+    state_.FrameExtraWidth = neededWidth - state_.MovieWidth;
+    state_.FrameExtraHeight = neededHeight - state_.MovieHeight;
     // The window's size: fitted to the movie, or the movie's size plus the frame.
     if (customSize) {
-        const WindowSize fitted =
-            FitToMovie({Width(bounds), Height(bounds)}, MovieWidth, MovieHeight, FrameExtraWidth, FrameExtraHeight);
+        const WindowSize fitted = FitToMovie({Width(bounds), Height(bounds)}, state_.MovieWidth, state_.MovieHeight,
+                                             state_.FrameExtraWidth, state_.FrameExtraHeight);
         form_.SetBounds(bounds.left, bounds.top, fitted.width, fitted.height);
     } else {
         form_.SetBounds(bounds.left, bounds.top, neededWidth, neededHeight);
     }
     // The saved placement overrides the record's position.
-    FloatingRect = form_.BoundsRect();
-    StartMaximized = record.Get(fields::StartMaximized) != 0;
+    state_.FloatingRect = form_.BoundsRect();
+    state_.StartMaximized = record.Get(fields::StartMaximized) != 0;
     const bool remember = record.Get(fields::RememberPlacement) != 0;
     if (remember && !LoadPlacement()) {
         bounds = form_.BoundsRect();
         form_.SetBounds(record.Get(fields::WindowLeft), record.Get(fields::WindowTop), Width(bounds), Height(bounds));
     }
     // Maximized at start: the monitor's rectangle.
-    if (StartMaximized) {
-        const RECT& m = form_.MonitorRect;
+    if (state_.StartMaximized) {
+        const RECT& m = state_.MonitorRect;
         form_.SetBounds(m.left, m.top, Width(m), Height(m));
-        hooks_.UpdateMaximizeImage(form_);
     }
     // The area the placement is measured in: the whole screen for a window on top, else the work area.
     RECT area{};
-    if (parts_.Preference(preference::kAlwaysOnTop) == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
+    if (PreferenceValue(preference::kAlwaysOnTop) == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
         area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     } else if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
-        area = form_.WorkRect;
+        area = state_.WorkRect;
     }
     // Placement by the record: docked to an edge, or placed by the horizontal and vertical rules.
-    if (!fullScreen && !StartMaximized && !remember) {
+    if (!fullScreen && !state_.StartMaximized && !remember) {
         const int32_t vertical = record.Get(fields::VerticalPlacement);
         const int32_t horizontal = record.Get(fields::HorizontalPlacement);
         bounds = form_.BoundsRect();
         if ((vertical == 1 && record.Get(fields::DockTop)) || (vertical == 3 && record.Get(fields::DockBottom))) {
             form_.SetBounds(bounds.left, bounds.top, Width(area), record.Get(fields::DockSize));
-            hooks_.DockTo(form_, vertical == 1 ? 1 : 3);
         } else if ((horizontal == 1 && record.Get(fields::DockLeft)) ||
                    (horizontal == 3 && record.Get(fields::DockRight))) {
             form_.SetBounds(bounds.left, bounds.top, record.Get(fields::DockSize), Height(area));
-            hooks_.DockTo(form_, horizontal == 1 ? 0 : 2);
         } else {
-            const RECT& m = form_.MonitorRect;
+            const RECT& m = state_.MonitorRect;
             const int left =
                 PlacedCoordinate(horizontal, record.Get(fields::WindowLeft), Width(bounds), m.left, m.right);
             const int top = PlacedCoordinate(vertical, record.Get(fields::WindowTop), Height(bounds), m.top, m.bottom);
             form_.SetBounds(left, top, Width(bounds), Height(bounds));
         }
     }
-    // Docking and joystick once the window has its place.
-    if (AnyDockingEdge(record) && !DockingEnabled) {
-        DockingEnabled = true;
-        hooks_.PrepareDocking(form_);
-    }
-    if (record.Get(fields::JoystickMode) >= 1) {
-        hooks_.SetUpJoystick(form_);
+    // Docking is possible once the window has its place.
+    if (AnyDockingEdge(record)) {
+        state_.DockingEnabled = true;
     }
     // The movie takes the inner rectangle, then the window shows.
-    ReferenceBounds = form_.BoundsRect();
+    state_.ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
     if (IsTransparent(form_.Surface())) {
         // The transparent painters are not part of the player yet: the window shows the opaque painting whole.
-        if (form_.Surface() == WindowSurface::Layered && form_.SetLayeredWindowAttributesProc) {
-            form_.SetLayeredWindowAttributesProc(hwnd, 0, 255, 2 /* LWA_ALPHA */);
+        if (form_.Surface() == WindowSurface::Layered && state_.SetLayeredWindowAttributesProc) {
+            state_.SetLayeredWindowAttributesProc(hwnd, 0, 255, 2 /* LWA_ALPHA */);
         } else {
             ::SetWindowRgn(hwnd, nullptr, FALSE);
         }
     }
     if (!form_.App().IsMinimized()) {
-        ::ShowWindow(hwnd, StartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+        ::ShowWindow(hwnd, state_.StartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         ::SetForegroundWindow(hwnd);
         ::SetActiveWindow(hwnd);
         ::SetFocus(hwnd);
     }
-    DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
+    state_.DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
     // The form's colour is the key colour, resolved to a plain colour.
-    edge_->FormColor = form_.KeyColor & 0xFFFFFF;
+    edge_->FormColor = state_.KeyColor & 0xFFFFFF;
     // Full-screen is switched on by a posted message, after the window has shown.
-    if (FullScreenPending && !form_.App().IsMinimized()) {
-        FullScreenPending = false;
+    if (state_.FullScreenPending && !form_.App().IsMinimized()) {
+        state_.FullScreenPending = false;
         ::PostMessageA(hwnd, msg::kFullScreen, 1, 0);
-    }
-    if (record.Get(fields::BlockedIdCount) > 0) {
-        hooks_.ResetMenuFilter(form_);
     }
 }
 
 void MainWindow::FormClose() {
-    Closing = true;
-    hooks_.LeaveFullScreen(form_);
+    state_.Closing = true;
     SavePlacement();
-    if (MovieHost* movie = parts_.Movie(); movie && movie->Windowless()) {
-        movie->Windowless()->UIDeactivate();
+    if (movie_.Windowless()) {
+        movie_.Windowless()->UIDeactivate();
     }
-    hooks_.ShowCredits(form_);
 }
 
 }  // namespace player

@@ -2,15 +2,12 @@
 // docking edge and the floating rectangle.
 #include <windows.h>
 
-#include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
 #include "player/MainWindow.h"
 #include "win/UniqueHandle.h"
 
 namespace player {
-
-namespace fields = package::fields;
 
 namespace {
 
@@ -67,11 +64,11 @@ void MainWindow::SavePlacement() {
     WriteDword(key.Get(), "FormTop", bounds.top);
     WriteDword(key.Get(), "FormWidth", Width(bounds));
     WriteDword(key.Get(), "FormHeight", Height(bounds));
-    WriteDword(key.Get(), "FormEdge", DockEdgeProposal != 4 ? DockEdgeProposal : DockEdge);
-    WriteDword(key.Get(), "Float_FormLeft", FloatingRect.left);
-    WriteDword(key.Get(), "Float_FormTop", FloatingRect.top);
-    WriteDword(key.Get(), "Float_FormRight", FloatingRect.right);
-    WriteDword(key.Get(), "Float_FormBottom", FloatingRect.bottom);
+    WriteDword(key.Get(), "FormEdge", state_.DockEdgeProposal != 4 ? state_.DockEdgeProposal : state_.DockEdge);
+    WriteDword(key.Get(), "Float_FormLeft", state_.FloatingRect.left);
+    WriteDword(key.Get(), "Float_FormTop", state_.FloatingRect.top);
+    WriteDword(key.Get(), "Float_FormRight", state_.FloatingRect.right);
+    WriteDword(key.Get(), "Float_FormBottom", state_.FloatingRect.bottom);
 }
 
 bool MainWindow::LoadPlacement() {
@@ -82,35 +79,27 @@ bool MainWindow::LoadPlacement() {
     win::UniqueRegKey key(raw);
     int32_t maximized = 0;
     if (ReadDword(key.Get(), "FormMaximized", maximized)) {
-        StartMaximized = maximized == 1;
+        state_.StartMaximized = maximized == 1;
     }
-    int32_t left = 0, top = 0, width = 0, height = 0, edge = 4;
+    int32_t left = 0, top = 0, width = 0, height = 0;
     const bool complete = ReadDword(key.Get(), "FormLeft", left) && ReadDword(key.Get(), "FormTop", top) &&
                           ReadDword(key.Get(), "FormWidth", width) && ReadDword(key.Get(), "FormHeight", height);
-    if (!ReadDword(key.Get(), "FormEdge", edge)) {
-        edge = 4;
-    }
     if (!complete) {
         return false;
     }
     form_.SetBounds(left, top, width, height);
     int32_t value = 0;
     if (ReadDword(key.Get(), "Float_FormLeft", value)) {
-        FloatingRect.left = value;
+        state_.FloatingRect.left = value;
     }
     if (ReadDword(key.Get(), "Float_FormTop", value)) {
-        FloatingRect.top = value;
+        state_.FloatingRect.top = value;
     }
     if (ReadDword(key.Get(), "Float_FormRight", value)) {
-        FloatingRect.right = value;
+        state_.FloatingRect.right = value;
     }
     if (ReadDword(key.Get(), "Float_FormBottom", value)) {
-        FloatingRect.bottom = value;
-    }
-    const package::SettingsRecord& r = form_.Record;
-    if (edge == 5 || (edge == 1 && r.Get(fields::DockTop)) || (edge == 0 && r.Get(fields::DockLeft)) ||
-        (edge == 3 && r.Get(fields::DockBottom)) || (edge == 2 && r.Get(fields::DockRight))) {
-        hooks_.DockTo(form_, edge);
+        state_.FloatingRect.bottom = value;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace win {
@@ -17,6 +18,12 @@ public:
         ::VariantInit(&value_);
         value_.vt = VT_I4;
         value_.lVal = value;
+    }
+    // A text value (a BSTR the variant owns).
+    explicit Variant(std::wstring_view text) noexcept {
+        ::VariantInit(&value_);
+        value_.vt = VT_BSTR;
+        value_.bstrVal = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     }
     ~Variant() { ::VariantClear(&value_); }
     Variant(const Variant&) = delete;
@@ -42,6 +49,12 @@ public:
     const VARIANT* operator->() const noexcept { return &value_; }
     // Clears the value.
     void Reset() noexcept { ::VariantClear(&value_); }
+    // Hands the value to the caller, who clears it; this variant is empty afterwards.
+    VARIANT Detach() noexcept {
+        const VARIANT value = value_;
+        ::VariantInit(&value_);
+        return value;
+    }
 
     static const VARIANT* Raw(const Variant* array) noexcept { return reinterpret_cast<const VARIANT*>(array); }
     static VARIANT* Raw(Variant* array) noexcept { return reinterpret_cast<VARIANT*>(array); }

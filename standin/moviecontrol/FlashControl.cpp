@@ -1,8 +1,6 @@
-// The stand-in movie control's OLE object: lifetime, in-place activation, window messages, frame timer,
-// events and the context menu.
+// The stand-in movie control's object: lifetime, the playback glue (invalidation, frame steps), events and the
+// context menu.
 #include "FlashControl.h"
-
-#include <windowsx.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,13 +8,11 @@
 
 #include "StandinGuids.h"
 #include "StandinLog.h"
+#include "win/Variant.h"
 
 namespace standin {
 
 namespace {
-
-constexpr UINT kStartMessage = WM_APP + 1;
-constexpr UINT_PTR kFrameTimerId = 1;
 
 // Menu command identifiers; the player's menu patch blocks playback items by these numbers.
 constexpr UINT kCmdZoomIn = 20042;
@@ -59,114 +55,18 @@ LONG ReadVersionSetting() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
-// Connection point
-
-EventConnectionPoint::~EventConnectionPoint() {
-    Clear();
-}
-
-void EventConnectionPoint::Clear() {
-    for (auto& [cookie, sink] : sinks_) {
-        sink->Release();
-    }
-    sinks_.clear();
-}
-
-STDMETHODIMP EventConnectionPoint::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) {
-        return E_POINTER;
-    }
-    if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
-        *ppv = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) EventConnectionPoint::AddRef() {
-    return owner_->AddRef();
-}
-
-STDMETHODIMP_(ULONG) EventConnectionPoint::Release() {
-    return owner_->Release();
-}
-
-STDMETHODIMP EventConnectionPoint::GetConnectionInterface(IID* iid) {
-    if (!iid) {
-        return E_POINTER;
-    }
-    *iid = kDiidShockwaveFlashEvents;
-    return S_OK;
-}
-
-STDMETHODIMP EventConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
-    if (!container) {
-        return E_POINTER;
-    }
-    *container = static_cast<IConnectionPointContainer*>(owner_);
-    owner_->AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP EventConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
-    if (!sink || !cookie) {
-        return E_POINTER;
-    }
-    *cookie = 0;
-    IDispatch* dispatch = nullptr;
-    if (FAILED(sink->QueryInterface(kDiidShockwaveFlashEvents, reinterpret_cast<void**>(&dispatch))) &&
-        FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
-        return CONNECT_E_CANNOTCONNECT;
-    }
-    *cookie = nextCookie_++;
-    sinks_.emplace_back(*cookie, dispatch);
-    return S_OK;
-}
-
-STDMETHODIMP EventConnectionPoint::Unadvise(DWORD cookie) {
-    auto it = std::find_if(sinks_.begin(), sinks_.end(), [cookie](const auto& p) { return p.first == cookie; });
-    if (it == sinks_.end()) {
-        return CONNECT_E_NOCONNECTION;
-    }
-    IDispatch* sink = it->second;
-    sinks_.erase(it);
-    sink->Release();
-    return S_OK;
-}
-
-STDMETHODIMP EventConnectionPoint::EnumConnections(IEnumConnections** e) {
-    if (e) {
-        *e = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-std::vector<IDispatch*> EventConnectionPoint::Sinks() const {
-    std::vector<IDispatch*> out;
-    for (const auto& [cookie, sink] : sinks_) {
-        sink->AddRef();
-        out.push_back(sink);
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Lifetime
 
 HRESULT FlashControl::Create(REFIID riid, void** ppv) {
-    auto* control = new (std::nothrow) FlashControl();
-    if (!control) {
+    auto* created = new (std::nothrow) FlashControl();
+    if (!created) {
         return E_OUTOFMEMORY;
     }
-    if (!control->auxWindow_) {
-        control->Release();
+    const auto control = win::ComPtr<IDispatch>::Adopt(created);
+    if (!created->auxWindow_) {
         return E_FAIL;
     }
-    HRESULT hr = control->QueryInterface(riid, ppv);
-    control->Release();
-    return hr;
+    return control->QueryInterface(riid, ppv);
 }
 
 FlashControl::FlashControl() {
@@ -176,7 +76,7 @@ FlashControl::FlashControl() {
     // The hidden top-level window of the creating thread that carries the frame timer.
     auxWindow_ =
         CreateWindowExW(0, AuxWindowClass(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ModuleInstance(), this);
-    CreateOleAdviseHolder(&adviseHolder_);
+    CreateOleAdviseHolder(adviseHolder_.Put());
     LogLine("create version " + std::to_string(version_));
 }
 
@@ -189,12 +89,12 @@ FlashControl::~FlashControl() {
         DestroyWindow(childWindow_);
     }
     events_.Clear();
-    for (IUnknown* p : std::initializer_list<IUnknown*>{windowlessSite_, inPlaceSite_, frame_, clientSite_,
-                                                        adviseHolder_, viewSink_}) {
-        if (p) {
-            p->Release();
-        }
-    }
+    windowlessSite_.Reset();
+    inPlaceSite_.Reset();
+    frame_.Reset();
+    clientSite_.Reset();
+    adviseHolder_.Reset();
+    viewSink_.Reset();
     LogLine("destroy");
     ModuleUnlock();
 }
@@ -244,560 +144,6 @@ STDMETHODIMP_(ULONG) FlashControl::Release() {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// IOleObject
-
-STDMETHODIMP FlashControl::SetClientSite(IOleClientSite* site) {
-    if (!site && inPlaceActive_) {
-        InPlaceDeactivate();
-    }
-    if (site) {
-        site->AddRef();
-    }
-    if (clientSite_) {
-        clientSite_->Release();
-    }
-    clientSite_ = site;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::GetClientSite(IOleClientSite** site) {
-    if (!site) {
-        return E_POINTER;
-    }
-    *site = clientSite_;
-    if (clientSite_) {
-        clientSite_->AddRef();
-    }
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::SetHostNames(LPCOLESTR, LPCOLESTR) {
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::Close(DWORD) {
-    InPlaceDeactivate();
-    if (adviseHolder_) {
-        adviseHolder_->SendOnClose();
-    }
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::SetMoniker(DWORD, IMoniker*) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::GetMoniker(DWORD, DWORD, IMoniker** mk) {
-    if (mk) {
-        *mk = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::InitFromData(IDataObject*, WINBOOL, DWORD) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::GetClipboardData(DWORD, IDataObject** data) {
-    if (data) {
-        *data = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND, LPCRECT posRect) {
-    if (site && !clientSite_) {
-        SetClientSite(site);
-    }
-    switch (verb) {
-        case OLEIVERB_PRIMARY:
-        case OLEIVERB_SHOW:
-        case OLEIVERB_UIACTIVATE:
-            return ActivateInPlace(true, posRect);
-        case OLEIVERB_INPLACEACTIVATE:
-            return ActivateInPlace(false, posRect);
-        case OLEIVERB_HIDE:
-            UIDeactivate();
-            if (childWindow_) {
-                ShowWindow(childWindow_, SW_HIDE);
-            }
-            return S_OK;
-        default:
-            return OLEOBJ_S_INVALIDVERB;
-    }
-}
-
-HRESULT FlashControl::ActivateInPlace(bool uiActivate, const RECT* posRect) {
-    if (!clientSite_) {
-        return E_UNEXPECTED;
-    }
-    if (!inPlaceActive_) {
-        IOleInPlaceSite* site = nullptr;
-        if (FAILED(clientSite_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&site)))) {
-            return E_NOINTERFACE;
-        }
-        if (site->CanInPlaceActivate() != S_OK) {
-            site->Release();
-            return E_FAIL;
-        }
-        IOleInPlaceSiteWindowless* windowless = nullptr;
-        if (SUCCEEDED(site->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&windowless))) &&
-            windowless->CanWindowlessActivate() != S_OK) {
-            windowless->Release();
-            windowless = nullptr;
-        }
-        HRESULT hr;
-        if (windowless) {
-            WINBOOL noRedraw = FALSE;
-            hr = windowless->OnInPlaceActivateEx(&noRedraw, ACTIVATE_WINDOWLESS);
-        } else {
-            hr = site->OnInPlaceActivate();
-        }
-        if (FAILED(hr)) {
-            if (windowless) {
-                windowless->Release();
-            }
-            site->Release();
-            return hr;
-        }
-        inPlaceSite_ = site;
-        windowlessSite_ = windowless;
-        windowless_ = windowless != nullptr;
-        inPlaceActive_ = true;
-
-        IOleInPlaceFrame* frame = nullptr;
-        IOleInPlaceUIWindow* doc = nullptr;
-        RECT pos{}, clip{};
-        OLEINPLACEFRAMEINFO info{};
-        info.cb = sizeof info;
-        if (SUCCEEDED(site->GetWindowContext(&frame, &doc, &pos, &clip, &info))) {
-            posRect_ = pos;
-            frame_ = frame;
-            if (doc) {
-                doc->Release();
-            }
-        }
-        if (posRect) {
-            posRect_ = *posRect;
-        }
-        if (!windowless_) {
-            HWND parent = nullptr;
-            site->GetWindow(&parent);
-            childWindow_ = CreateWindowExW(0, ChildWindowClass(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                                           posRect_.left, posRect_.top, posRect_.right - posRect_.left,
-                                           posRect_.bottom - posRect_.top, parent, nullptr, ModuleInstance(), this);
-        }
-        LogLine(std::string("activate ") + (windowless_ ? "windowless" : "windowed"));
-    } else if (posRect) {
-        SetObjectRects(posRect, posRect);
-    }
-    if (uiActivate && !uiActive_) {
-        uiActive_ = true;
-        inPlaceSite_->OnUIActivate();
-        if (frame_) {
-            frame_->SetActiveObject(static_cast<IOleInPlaceActiveObject*>(this), L"Shockwave Flash");
-        }
-    }
-    Invalidate();
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::EnumVerbs(IEnumOLEVERB** e) {
-    return OleRegEnumVerbs(kClsidShockwaveFlash, e);
-}
-
-STDMETHODIMP FlashControl::Update() {
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::IsUpToDate() {
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::GetUserClassID(CLSID* clsid) {
-    if (!clsid) {
-        return E_POINTER;
-    }
-    *clsid = kClsidShockwaveFlash;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::GetUserType(DWORD, LPOLESTR* type) {
-    if (!type) {
-        return E_POINTER;
-    }
-    static const wchar_t kName[] = L"Shockwave Flash Object";
-    *type = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof kName));
-    if (!*type) {
-        return E_OUTOFMEMORY;
-    }
-    std::copy(std::begin(kName), std::end(kName), *type);
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::SetExtent(DWORD aspect, SIZEL* size) {
-    if (!size) {
-        return E_POINTER;
-    }
-    if (aspect != DVASPECT_CONTENT) {
-        return DV_E_DVASPECT;
-    }
-    extent_ = *size;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::GetExtent(DWORD aspect, SIZEL* size) {
-    if (!size) {
-        return E_POINTER;
-    }
-    if (aspect != DVASPECT_CONTENT) {
-        return DV_E_DVASPECT;
-    }
-    *size = extent_;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::Advise(IAdviseSink* sink, DWORD* cookie) {
-    return adviseHolder_ ? adviseHolder_->Advise(sink, cookie) : E_FAIL;
-}
-
-STDMETHODIMP FlashControl::Unadvise(DWORD cookie) {
-    return adviseHolder_ ? adviseHolder_->Unadvise(cookie) : E_FAIL;
-}
-
-STDMETHODIMP FlashControl::EnumAdvise(IEnumSTATDATA** e) {
-    return adviseHolder_ ? adviseHolder_->EnumAdvise(e) : E_FAIL;
-}
-
-STDMETHODIMP FlashControl::GetMiscStatus(DWORD, DWORD* status) {
-    if (!status) {
-        return E_POINTER;
-    }
-    *status = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT | OLEMISC_ACTIVATEWHENVISIBLE |
-              OLEMISC_SETCLIENTSITEFIRST;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::SetColorScheme(LOGPALETTE*) {
-    return E_NOTIMPL;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// In-place object
-
-STDMETHODIMP FlashControl::GetWindow(HWND* hwnd) {
-    if (!hwnd) {
-        return E_POINTER;
-    }
-    *hwnd = childWindow_;
-    return childWindow_ ? S_OK : E_FAIL;
-}
-
-STDMETHODIMP FlashControl::ContextSensitiveHelp(WINBOOL) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::InPlaceDeactivate() {
-    if (!inPlaceActive_) {
-        return S_OK;
-    }
-    UIDeactivate();
-    inPlaceActive_ = false;
-    if (childWindow_) {
-        DestroyWindow(childWindow_);
-        childWindow_ = nullptr;
-    }
-    if (windowlessSite_) {
-        windowlessSite_->OnInPlaceDeactivateEx(TRUE);
-        windowlessSite_->Release();
-        windowlessSite_ = nullptr;
-    } else if (inPlaceSite_) {
-        inPlaceSite_->OnInPlaceDeactivate();
-    }
-    if (inPlaceSite_) {
-        inPlaceSite_->Release();
-        inPlaceSite_ = nullptr;
-    }
-    if (frame_) {
-        frame_->Release();
-        frame_ = nullptr;
-    }
-    windowless_ = false;
-    LogLine("deactivate");
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::UIDeactivate() {
-    if (!uiActive_) {
-        return S_OK;
-    }
-    uiActive_ = false;
-    if (frame_) {
-        frame_->SetActiveObject(nullptr, nullptr);
-    }
-    if (inPlaceSite_) {
-        inPlaceSite_->OnUIDeactivate(FALSE);
-    }
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::SetObjectRects(LPCRECT pos, LPCRECT) {
-    if (!pos) {
-        return E_POINTER;
-    }
-    posRect_ = *pos;
-    if (childWindow_) {
-        SetWindowPos(childWindow_, nullptr, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    Invalidate();
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::ReactivateAndUndo() {
-    return INPLACE_E_NOTUNDOABLE;
-}
-
-STDMETHODIMP FlashControl::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    LRESULT dummy = 0;
-    if (!result) {
-        result = &dummy;
-    }
-    *result = 0;
-    switch (msg) {
-        case WM_RBUTTONDOWN:
-            return S_OK;
-        case WM_RBUTTONUP: {
-            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            HWND container = nullptr;
-            if (windowlessSite_) {
-                windowlessSite_->GetWindow(&container);
-            }
-            if (container) {
-                ClientToScreen(container, &pt);
-            }
-            ShowContextMenu(pt);
-            return S_OK;
-        }
-        case WM_SETCURSOR:
-            SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
-            *result = TRUE;
-            return S_OK;
-        case WM_MOUSEMOVE:
-            return S_OK;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-            LogLine(std::string("mouse ") + (msg == WM_LBUTTONDOWN ? "down " : "up ") +
-                    std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)));
-            return S_OK;
-        case WM_KEYDOWN:
-        case WM_KEYUP: {
-            // The key state comes from GetKeyState, as the player's patch expects of the control.
-            bool shift = GetKeyState(VK_SHIFT) < 0;
-            bool control = GetKeyState(VK_CONTROL) < 0;
-            LogLine(std::string("key ") + (msg == WM_KEYDOWN ? "down " : "up ") + std::to_string(wParam) +
-                    (shift ? " shift" : "") + (control ? " ctrl" : ""));
-            return S_OK;
-        }
-        case WM_CHAR:
-            return S_OK;
-        default:
-            return S_FALSE;
-    }
-}
-
-STDMETHODIMP FlashControl::GetDropTarget(IDropTarget** target) {
-    if (target) {
-        *target = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// IOleInPlaceActiveObject
-
-STDMETHODIMP FlashControl::TranslateAccelerator(LPMSG) {
-    return S_FALSE;
-}
-
-STDMETHODIMP FlashControl::OnFrameWindowActivate(WINBOOL) {
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::OnDocWindowActivate(WINBOOL) {
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, WINBOOL) {
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::EnableModeless(WINBOOL) {
-    return S_OK;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// IViewObjectEx (Draw is in FlashDraw.cpp)
-
-STDMETHODIMP FlashControl::GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE** colors) {
-    if (colors) {
-        *colors = nullptr;
-    }
-    return S_FALSE;
-}
-
-STDMETHODIMP FlashControl::Freeze(DWORD, LONG, void*, DWORD*) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::Unfreeze(DWORD) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::SetAdvise(DWORD aspects, DWORD flags, IAdviseSink* sink) {
-    if (sink) {
-        sink->AddRef();
-    }
-    if (viewSink_) {
-        viewSink_->Release();
-    }
-    viewSink_ = sink;
-    viewSinkAspects_ = aspects;
-    viewSinkFlags_ = flags;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::GetAdvise(DWORD* aspects, DWORD* flags, IAdviseSink** sink) {
-    if (aspects) {
-        *aspects = viewSinkAspects_;
-    }
-    if (flags) {
-        *flags = viewSinkFlags_;
-    }
-    if (sink) {
-        *sink = viewSink_;
-        if (viewSink_) {
-            viewSink_->AddRef();
-        }
-    }
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::GetExtent(DWORD aspect, LONG, DVTARGETDEVICE*, LPSIZEL size) {
-    return GetExtent(aspect, size);
-}
-
-STDMETHODIMP FlashControl::GetRect(DWORD, LPRECTL) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::GetViewStatus(DWORD* status) {
-    if (!status) {
-        return E_POINTER;
-    }
-    *status = TransparentMode() ? 0 : VIEWSTATUS_OPAQUE;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::QueryHitPoint(DWORD aspect, LPCRECT bounds, POINT loc, LONG, DWORD* hit) {
-    if (!bounds || !hit) {
-        return E_POINTER;
-    }
-    if (aspect != DVASPECT_CONTENT) {
-        return DV_E_DVASPECT;
-    }
-    *hit = PtInRect(bounds, loc) ? HITRESULT_HIT : HITRESULT_OUTSIDE;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::QueryHitRect(DWORD aspect, LPCRECT bounds, LPCRECT loc, LONG, DWORD* hit) {
-    if (!bounds || !loc || !hit) {
-        return E_POINTER;
-    }
-    if (aspect != DVASPECT_CONTENT) {
-        return DV_E_DVASPECT;
-    }
-    RECT r;
-    *hit = IntersectRect(&r, bounds, loc) ? HITRESULT_HIT : HITRESULT_OUTSIDE;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::GetNaturalExtent(DWORD, LONG, DVTARGETDEVICE*, HDC, DVEXTENTINFO*, LPSIZEL) {
-    return E_NOTIMPL;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// IOleControl
-
-STDMETHODIMP FlashControl::GetControlInfo(CONTROLINFO* info) {
-    if (!info) {
-        return E_POINTER;
-    }
-    info->hAccel = nullptr;
-    info->cAccel = 0;
-    info->dwFlags = 0;
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::OnMnemonic(MSG*) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::OnAmbientPropertyChange(DISPID) {
-    return S_OK;
-}
-
-STDMETHODIMP FlashControl::FreezeEvents(WINBOOL freeze) {
-    freezeCount_ += freeze ? 1 : -1;
-    if (freezeCount_ < 0) {
-        freezeCount_ = 0;
-    }
-    return S_OK;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// IConnectionPointContainer, IProvideClassInfo2
-
-STDMETHODIMP FlashControl::EnumConnectionPoints(IEnumConnectionPoints** e) {
-    if (e) {
-        *e = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::FindConnectionPoint(REFIID riid, IConnectionPoint** cp) {
-    if (!cp) {
-        return E_POINTER;
-    }
-    if (riid == kDiidShockwaveFlashEvents) {
-        *cp = &events_;
-        events_.AddRef();
-        return S_OK;
-    }
-    *cp = nullptr;
-    return CONNECT_E_NOCONNECTION;
-}
-
-STDMETHODIMP FlashControl::GetClassInfo(ITypeInfo** info) {
-    if (info) {
-        *info = nullptr;
-    }
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP FlashControl::GetGUID(DWORD kind, GUID* guid) {
-    if (!guid) {
-        return E_POINTER;
-    }
-    if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
-        *guid = GUID_NULL;
-        return E_INVALIDARG;
-    }
-    *guid = kDiidShockwaveFlashEvents;
-    return S_OK;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Playback glue
 
 void FlashControl::Invalidate() {
@@ -815,7 +161,7 @@ void FlashControl::OnFrameTimer(bool startOnly) {
     if (!movie_ || (startOnly && player_.Started())) {
         return;
     }
-    AddRef();  // an event handler may release the control
+    const auto hold = Hold();  // an event handler may release the control
     uint64_t before = player_.Revision();
     try {
         player_.Tick();
@@ -825,7 +171,6 @@ void FlashControl::OnFrameTimer(bool startOnly) {
     if (player_.Revision() != before) {
         Invalidate();
     }
-    Release();
 }
 
 void FlashControl::FireEvent(DISPID id, const std::wstring* args, int count, const char* logName) {
@@ -839,23 +184,17 @@ void FlashControl::FireEvent(DISPID id, const std::wstring* args, int count, con
     if (freezeCount_ > 0) {
         return;
     }
-    std::vector<VARIANT> v(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        // Arguments go in reverse order.
-        VariantInit(&v[static_cast<size_t>(count - 1 - i)]);
-        v[static_cast<size_t>(count - 1 - i)].vt = VT_BSTR;
-        v[static_cast<size_t>(count - 1 - i)].bstrVal = SysAllocString(args[i].c_str());
+    std::vector<win::Variant> v;
+    v.reserve(static_cast<size_t>(count));
+    for (int i = count - 1; i >= 0; --i) {
+        // Arguments go in reverse order; each up to its first null character.
+        v.emplace_back(std::wstring_view(args[i].c_str()));
     }
-    DISPPARAMS params{v.data(), nullptr, static_cast<UINT>(count), 0};
-    AddRef();
-    for (IDispatch* sink : events_.Sinks()) {
+    DISPPARAMS params{win::Variant::Raw(v.data()), nullptr, static_cast<UINT>(count), 0};
+    const auto hold = Hold();
+    for (const win::ComPtr<IDispatch>& sink : events_.Sinks()) {
         sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-        sink->Release();
     }
-    for (VARIANT& var : v) {
-        VariantClear(&var);
-    }
-    Release();
 }
 
 void FlashControl::FireNumberEvent(DISPID id, LONG value) {
@@ -866,12 +205,10 @@ void FlashControl::FireNumberEvent(DISPID id, LONG value) {
     v.vt = VT_I4;
     v.lVal = value;
     DISPPARAMS params{&v, nullptr, 1, 0};
-    AddRef();
-    for (IDispatch* sink : events_.Sinks()) {
+    const auto hold = Hold();
+    for (const win::ComPtr<IDispatch>& sink : events_.Sinks()) {
         sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-        sink->Release();
     }
-    Release();
 }
 
 void FlashControl::OnFsCommand(const std::string& command, const std::string& args) {
@@ -946,13 +283,12 @@ void FlashControl::ShowContextMenu(POINT screen) {
     AppendMenuW(menu, MF_STRING, kCmdAbout, L"About the Stand-in Movie Control...");
     LogLine("menu open " + std::to_string(GetMenuItemCount(menu)) + " items");
     // The owner is the auxiliary window: choices come back to it as WM_COMMAND.
-    AddRef();
+    const auto hold = Hold();
     BOOL shown = TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, auxWindow_,
                                 nullptr);
     LogLine(std::string("menu closed") + (shown ? "" : " (not shown)"));
     LogLine("menu items" + MenuItemsText(menu));
     DestroyMenu(menu);
-    Release();
 }
 
 void FlashControl::OnMenuCommand(UINT id) {
@@ -999,89 +335,6 @@ void FlashControl::OnMenuCommand(UINT id) {
             break;
     }
     LogLine("menu command " + std::to_string(id));
-}
-
-LRESULT FlashControl::ChildWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            RECT client;
-            GetClientRect(hwnd, &client);
-            try {
-                RenderToDc(dc, client);
-            } catch (...) {
-                // nothing is drawn when memory runs out
-            }
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_RBUTTONUP: {
-            POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            ClientToScreen(hwnd, &pt);
-            ShowContextMenu(pt);
-            return 0;
-        }
-        default: {
-            LRESULT result = 0;
-            if (msg != WM_RBUTTONUP && OnWindowMessage(msg, wParam, lParam, &result) == S_OK) {
-                return result;
-            }
-            return DefWindowProcW(hwnd, msg, wParam, lParam);
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Window procedures
-
-LRESULT CALLBACK AuxWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-    }
-    auto* control = reinterpret_cast<FlashControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (control) {
-        switch (msg) {
-            case WM_TIMER:
-                if (wParam == kFrameTimerId) {
-                    control->OnFrameTimer();
-                    return 0;
-                }
-                break;
-            case kStartMessage:
-                control->OnFrameTimer(true);
-                return 0;
-            case WM_COMMAND:
-                try {
-                    control->OnMenuCommand(LOWORD(wParam));
-                } catch (...) {
-                    // a menu command that runs out of memory does nothing
-                }
-                return 0;
-            default:
-                break;
-        }
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK ChildWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-    }
-    auto* control = reinterpret_cast<FlashControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (control && msg != WM_NCCREATE && msg != WM_NCDESTROY) {
-        return control->ChildWindowMessage(hwnd, msg, wParam, lParam);
-    }
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-UINT StartMessage() {
-    return kStartMessage;
 }
 
 }  // namespace standin

@@ -1,5 +1,8 @@
 // The stand-in movie control: one COM object with the OLE control interfaces the player's host uses, a dual
-// dispatch interface with the movie members, and the event connection point.
+// dispatch interface with the movie members, and the event connection point. Its code is spread by topic:
+// FlashControl.cpp (lifetime, playback glue, events, context menu), FlashOle.cpp (the OLE interfaces),
+// FlashWindows.cpp (the auxiliary and child windows), FlashDispatch.cpp (the dispatch members), FlashIo.cpp
+// (loading), FlashDraw.cpp (painting), EventConnectionPoint.cpp (the event sinks).
 #pragma once
 
 #include <ocidl.h>
@@ -8,39 +11,33 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "EventConnectionPoint.h"
 #include "swf/SwfPlayer.h"
 #include "swf/SwfRender.h"
+#include "win/ComPtr.h"
 
 namespace standin {
 
+// The auxiliary window's timer that steps the frames.
+inline constexpr UINT_PTR kFrameTimerId = 1;
+
 class FlashControl;
+class DispatchArgs;
+class DispatchReply;
 
-// The one connection point, for the event dispatch interface.
-class EventConnectionPoint final : public IConnectionPoint {
-public:
-    explicit EventConnectionPoint(FlashControl* owner) : owner_(owner) {}
-    ~EventConnectionPoint();
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-    STDMETHODIMP GetConnectionInterface(IID* iid) override;
-    STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override;
-    STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override;
-    STDMETHODIMP Unadvise(DWORD cookie) override;
-    STDMETHODIMP EnumConnections(IEnumConnections** e) override;
-
-    // References to every sink, for one event.
-    std::vector<IDispatch*> Sinks() const;
-    void Clear();
-
-private:
-    FlashControl* owner_;
-    std::vector<std::pair<DWORD, IDispatch*>> sinks_;
-    DWORD nextCookie_ = 1;
+// One dispatch member (FlashDispatch.cpp holds the table): a property has a read and, unless it is read-only, a
+// write; a method has its number of arguments and its call.
+struct DispatchMember {
+    const wchar_t* name;
+    DISPID id;
+    int args;
+    void (*get)(FlashControl& control, DispatchReply& reply);
+    HRESULT (*put)(FlashControl& control, const DispatchArgs& args);
+    HRESULT (*call)(FlashControl& control, const DispatchArgs& args, DispatchReply& reply);
 };
 
 class FlashControl final : public IDispatch,
@@ -189,6 +186,8 @@ private:
     std::optional<std::string> LoadText(const std::string& url) override;
     void OnVariableChanged(const std::string& name, const std::string& value) override;
 
+    // A reference of its own for the length of a call whose callbacks may release the control.
+    win::ComPtr<IUnknown> Hold() { return win::ComPtr<IUnknown>::Share(static_cast<IDispatch*>(this)); }
     HRESULT ActivateInPlace(bool uiActivate, const RECT* posRect);
     void Invalidate();
     void FireEvent(DISPID id, const std::wstring* args, int count, const char* logName);
@@ -200,7 +199,15 @@ private:
     std::optional<std::vector<uint8_t>> ReadLocation(const std::string& url, const char* kind);
     std::string ResolvePath(const std::string& location);
     // Dispatch members (FlashDispatch.cpp).
-    HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, std::string& logText);
+    static std::span<const DispatchMember> DispatchMembers();
+    static const DispatchMember* FindDispatchMember(DISPID id);
+    HRESULT InvokeMember(const DispatchMember& member,
+                         WORD flags,
+                         DISPPARAMS* params,
+                         VARIANT* result,
+                         std::string& log);
+    // Loads the movie file or URL at `location` (Movie, LoadMovie).
+    HRESULT LoadMovieFrom(const std::wstring& location);
     std::string ToMovieText(const wchar_t* text) const;
     std::wstring FromMovieText(const std::string& text) const;
     bool TransparentMode() const;
@@ -211,12 +218,12 @@ private:
     LONG refs_ = 1;
     HWND auxWindow_ = nullptr;
     HWND childWindow_ = nullptr;
-    IOleClientSite* clientSite_ = nullptr;
-    IOleInPlaceSite* inPlaceSite_ = nullptr;
-    IOleInPlaceSiteWindowless* windowlessSite_ = nullptr;
-    IOleInPlaceFrame* frame_ = nullptr;
-    IOleAdviseHolder* adviseHolder_ = nullptr;
-    IAdviseSink* viewSink_ = nullptr;
+    win::ComPtr<IOleClientSite> clientSite_;
+    win::ComPtr<IOleInPlaceSite> inPlaceSite_;
+    win::ComPtr<IOleInPlaceSiteWindowless> windowlessSite_;
+    win::ComPtr<IOleInPlaceFrame> frame_;
+    win::ComPtr<IOleAdviseHolder> adviseHolder_;
+    win::ComPtr<IAdviseSink> viewSink_;
     DWORD viewSinkAspects_ = 0, viewSinkFlags_ = 0;
     EventConnectionPoint events_{this};
     bool inPlaceActive_ = false;

@@ -1,4 +1,5 @@
-// The control's dispatch members: names, dispatch identifiers, argument conversion and the call log.
+// The control's dispatch members: one table of name, dispatch identifier and accessor, the argument conversion and
+// the call log.
 #include <windows.h>
 
 #include <algorithm>
@@ -6,81 +7,91 @@
 
 #include "FlashControl.h"
 #include "StandinLog.h"
+#include "win/Variant.h"
 
 namespace standin {
 
 namespace {
 
-enum class Kind { kProperty, kReadOnly, kMethod };
-
-struct Member {
-    const wchar_t* name;
-    DISPID id;
-    Kind kind;
-    int args;  // methods: number of arguments
+// Thrown inside a member for a failure the caller sees as the member's HRESULT.
+struct MemberError {
+    HRESULT hr;
+    const char* why;
 };
 
-// Dispatch identifiers as in the control's public type library.
-constexpr Member kMembers[] = {
-    {L"ReadyState", -525, Kind::kReadOnly, 0},
-    {L"TotalFrames", 124, Kind::kReadOnly, 0},
-    {L"Playing", 125, Kind::kProperty, 0},
-    {L"Quality", 105, Kind::kProperty, 0},
-    {L"ScaleMode", 120, Kind::kProperty, 0},
-    {L"AlignMode", 121, Kind::kProperty, 0},
-    {L"BackgroundColor", 123, Kind::kProperty, 0},
-    {L"Loop", 106, Kind::kProperty, 0},
-    {L"Movie", 102, Kind::kProperty, 0},
-    {L"FrameNum", 107, Kind::kProperty, 0},
-    {L"SetZoomRect", 109, Kind::kMethod, 4},
-    {L"Zoom", 118, Kind::kMethod, 1},
-    {L"Pan", 119, Kind::kMethod, 3},
-    {L"Play", 112, Kind::kMethod, 0},
-    {L"Stop", 113, Kind::kMethod, 0},
-    {L"Back", 114, Kind::kMethod, 0},
-    {L"Forward", 115, Kind::kMethod, 0},
-    {L"Rewind", 116, Kind::kMethod, 0},
-    {L"StopPlay", 126, Kind::kMethod, 0},
-    {L"GotoFrame", 127, Kind::kMethod, 1},
-    {L"CurrentFrame", 128, Kind::kMethod, 0},
-    {L"IsPlaying", 129, Kind::kMethod, 0},
-    {L"PercentLoaded", 130, Kind::kMethod, 0},
-    {L"FrameLoaded", 131, Kind::kMethod, 1},
-    {L"FlashVersion", 132, Kind::kMethod, 0},
-    {L"WMode", 133, Kind::kProperty, 0},
-    {L"SAlign", 134, Kind::kProperty, 0},
-    {L"Menu", 135, Kind::kProperty, 0},
-    {L"Base", 136, Kind::kProperty, 0},
-    {L"Scale", 137, Kind::kProperty, 0},
-    {L"DeviceFont", 138, Kind::kProperty, 0},
-    {L"EmbedMovie", 139, Kind::kProperty, 0},
-    {L"BGColor", 140, Kind::kProperty, 0},
-    {L"Quality2", 141, Kind::kProperty, 0},
-    {L"LoadMovie", 142, Kind::kMethod, 2},
-    {L"TGotoFrame", 143, Kind::kMethod, 2},
-    {L"TGotoLabel", 144, Kind::kMethod, 2},
-    {L"TCurrentFrame", 145, Kind::kMethod, 1},
-    {L"TCurrentLabel", 146, Kind::kMethod, 1},
-    {L"TPlay", 147, Kind::kMethod, 1},
-    {L"TStopPlay", 148, Kind::kMethod, 1},
-    {L"SetVariable", 151, Kind::kMethod, 2},
-    {L"GetVariable", 152, Kind::kMethod, 1},
-    {L"TCallFrame", 155, Kind::kMethod, 2},
-    {L"TCallLabel", 156, Kind::kMethod, 2},
-    {L"SWRemote", 159, Kind::kProperty, 0},
-    {L"FlashVars", 170, Kind::kProperty, 0},
-    {L"AllowScriptAccess", 171, Kind::kProperty, 0},
-    {L"MovieData", 190, Kind::kProperty, 0},
+}  // namespace
+
+class DispatchArgs {
+public:
+    explicit DispatchArgs(DISPPARAMS* p) : p_(p) {}
+    UINT Count() const { return p_ ? p_->cArgs : 0; }
+    // Arguments arrive last first.
+    VARIANT* Raw(UINT i) const { return &p_->rgvarg[p_->cArgs - 1 - i]; }
+    LONG Int(UINT i) const {
+        win::Variant v;
+        if (FAILED(VariantChangeType(v.Get(), Raw(i), 0, VT_I4))) {
+            throw MemberError{DISP_E_TYPEMISMATCH, "argument is no number"};
+        }
+        return v->lVal;
+    }
+    bool Bool(UINT i) const {
+        win::Variant v;
+        if (FAILED(VariantChangeType(v.Get(), Raw(i), 0, VT_BOOL))) {
+            throw MemberError{DISP_E_TYPEMISMATCH, "argument is no boolean"};
+        }
+        return v->boolVal != VARIANT_FALSE;
+    }
+    std::wstring Text(UINT i) const {
+        win::Variant v;
+        if (FAILED(VariantChangeType(v.Get(), Raw(i), 0, VT_BSTR))) {
+            throw MemberError{DISP_E_TYPEMISMATCH, "argument is no text"};
+        }
+        return std::wstring(v->bstrVal ? v->bstrVal : L"", v->bstrVal ? SysStringLen(v->bstrVal) : 0);
+    }
+
+private:
+    DISPPARAMS* p_;
 };
 
-const Member* FindMember(DISPID id) {
-    for (const Member& m : kMembers) {
-        if (m.id == id) {
-            return &m;
+// What a member answers: the result variant, and the same value in the call log.
+class DispatchReply {
+public:
+    explicit DispatchReply(std::string& log) : log_(log) {}
+    void Int(LONG v) {
+        value_->vt = VT_I4;
+        value_->lVal = v;
+        Logged(" -> " + std::to_string(v));
+    }
+    void Bool(bool v) {
+        value_->vt = VT_BOOL;
+        value_->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+        Logged(std::string(" -> ") + (v ? "true" : "false"));
+    }
+    void Text(const std::wstring& v);
+    // An unknown variable reads as null; hosts that want text see a failed conversion.
+    void Null() {
+        value_->vt = VT_NULL;
+        Logged(" -> null");
+    }
+    bool Answered() const { return answered_; }
+    // Hands the value to the caller's result, or drops it when the caller wants none.
+    void Deliver(VARIANT* result) {
+        if (result) {
+            *result = value_.Detach();
         }
     }
-    return nullptr;
-}
+
+private:
+    void Logged(const std::string& text) {
+        log_ += text;
+        answered_ = true;
+    }
+    std::string& log_;
+    win::Variant value_;
+    bool answered_ = false;
+};
+
+namespace {
 
 const wchar_t* const kScaleNames[] = {L"ShowAll", L"NoBorder", L"ExactFit", L"NoScale"};
 
@@ -93,55 +104,276 @@ std::string Narrow(const std::wstring& w) {
     return s;
 }
 
-// Thrown inside a member for a failure the caller sees as the member's HRESULT.
-struct MemberError {
-    HRESULT hr;
-    const char* why;
-};
-
-class Args {
-public:
-    Args(DISPPARAMS* p) : p_(p) {}
-    UINT Count() const { return p_ ? p_->cArgs : 0; }
-    // Arguments arrive last first.
-    VARIANT* Raw(UINT i) const { return &p_->rgvarg[p_->cArgs - 1 - i]; }
-    LONG Int(UINT i) const {
-        VARIANT v;
-        VariantInit(&v);
-        if (FAILED(VariantChangeType(&v, Raw(i), 0, VT_I4))) {
-            throw MemberError{DISP_E_TYPEMISMATCH, "argument is no number"};
-        }
-        return v.lVal;
-    }
-    bool Bool(UINT i) const {
-        VARIANT v;
-        VariantInit(&v);
-        if (FAILED(VariantChangeType(&v, Raw(i), 0, VT_BOOL))) {
-            throw MemberError{DISP_E_TYPEMISMATCH, "argument is no boolean"};
-        }
-        return v.boolVal != VARIANT_FALSE;
-    }
-    std::wstring Text(UINT i) const {
-        VARIANT v;
-        VariantInit(&v);
-        if (FAILED(VariantChangeType(&v, Raw(i), 0, VT_BSTR))) {
-            throw MemberError{DISP_E_TYPEMISMATCH, "argument is no text"};
-        }
-        std::wstring s(v.bstrVal ? v.bstrVal : L"", v.bstrVal ? SysStringLen(v.bstrVal) : 0);
-        VariantClear(&v);
-        return s;
-    }
-
-private:
-    DISPPARAMS* p_;
-};
+// An argument as the call log shows it: its text, or "?".
+std::string Shown(VARIANT* value) {
+    win::Variant text;
+    return SUCCEEDED(VariantChangeType(text.Get(), value, 0, VT_BSTR)) && text->bstrVal
+               ? Narrow(std::wstring(text->bstrVal, SysStringLen(text->bstrVal)))
+               : std::string("?");
+}
 
 bool IsRootTarget(const std::wstring& t) {
     return t.empty() || t == L"/" || _wcsicmp(t.c_str(), L"_root") == 0 || _wcsicmp(t.c_str(), L"_level0") == 0 ||
            _wcsicmp(t.c_str(), L"_level0/") == 0;
 }
 
+// The target argument `i` of a T... method: only the main timeline is one.
+void RequireRoot(const DispatchArgs& args, UINT i) {
+    if (!IsRootTarget(args.Text(i))) {
+        throw MemberError{E_INVALIDARG, "only the main timeline is a target"};
+    }
+}
+
 }  // namespace
+
+void DispatchReply::Text(const std::wstring& v) {
+    value_->vt = VT_BSTR;
+    value_->bstrVal = SysAllocStringLen(v.c_str(), static_cast<UINT>(v.size()));
+    Logged(" -> " + Quoted(Narrow(v)));
+}
+
+// Dispatch identifiers as in the control's public type library. A property has a read and, unless it is read-only,
+// a write; a method has its number of arguments and its call.
+std::span<const DispatchMember> FlashControl::DispatchMembers() {
+    using C = FlashControl;
+    using A = const DispatchArgs&;
+    using R = DispatchReply&;
+    // clang-format off
+    static const DispatchMember members[] = {
+        {L"ReadyState", -525, 0, [](C& c, R r) { r.Int(c.movie_ ? 4 : 0); }, nullptr, nullptr},
+        {L"TotalFrames", 124, 0, [](C& c, R r) { r.Int(c.player_.TotalFrames()); }, nullptr, nullptr},
+        {L"Playing", 125, 0, [](C& c, R r) { r.Bool(c.player_.Playing()); },
+         [](C& c, A a) { a.Bool(0) ? c.player_.Play() : c.player_.Stop(); return S_OK; }, nullptr},
+        {L"Quality", 105, 0,
+         [](C& c, R r) {
+             r.Int(_wcsicmp(c.quality2_.c_str(), L"Low") == 0        ? 0
+                   : _wcsicmp(c.quality2_.c_str(), L"AutoLow") == 0  ? 2
+                   : _wcsicmp(c.quality2_.c_str(), L"AutoHigh") == 0 ? 3
+                                                                     : 1);
+         },
+         [](C& c, A a) {
+             const LONG q = a.Int(0);
+             static const wchar_t* const kQ[] = {L"Low", L"High", L"AutoLow", L"AutoHigh"};
+             c.quality2_ = (q >= 0 && q < 4) ? kQ[q] : L"High";
+             c.Invalidate();
+             return S_OK;
+         }, nullptr},
+        {L"ScaleMode", 120, 0, [](C& c, R r) { r.Int(c.scaleMode_); },
+         [](C& c, A a) {
+             const LONG mode = a.Int(0);
+             c.scaleMode_ = (mode >= 0 && mode <= 3) ? mode : 0;
+             c.Invalidate();
+             return S_OK;
+         }, nullptr},
+        {L"AlignMode", 121, 0, [](C& c, R r) { r.Int(c.alignMode_); },
+         [](C& c, A a) { c.alignMode_ = a.Int(0); return S_OK; }, nullptr},
+        {L"BackgroundColor", 123, 0, [](C& c, R r) { r.Int(c.backgroundColor_); },
+         [](C& c, A a) { c.backgroundColor_ = a.Int(0); c.Invalidate(); return S_OK; }, nullptr},
+        {L"Loop", 106, 0, [](C& c, R r) { r.Bool(c.player_.Loop()); },
+         [](C& c, A a) { c.player_.SetLoop(a.Bool(0)); return S_OK; }, nullptr},
+        {L"Movie", 102, 0, [](C& c, R r) { r.Text(c.movieUrl_); },
+         [](C& c, A a) {
+             c.movieUrl_ = a.Text(0);
+             return c.movieUrl_.empty() ? S_OK : c.LoadMovieFrom(c.movieUrl_);
+         }, nullptr},
+        {L"FrameNum", 107, 0, [](C& c, R r) { r.Int(c.player_.CurrentFrame()); },
+         [](C& c, A a) { c.player_.GotoFrame(a.Int(0)); c.Invalidate(); return S_OK; }, nullptr},
+        {L"SetZoomRect", 109, 4, nullptr, nullptr,
+         [](C& c, A a, R) {
+             // left, top, right, bottom in twips
+             const LONG l = a.Int(0), t = a.Int(1), r = a.Int(2), b = a.Int(3);
+             if (r > l && b > t) {
+                 c.view_ = {l, r, t, b};
+                 c.viewSet_ = true;
+                 c.Invalidate();
+             }
+             return S_OK;
+         }},
+        {L"Zoom", 118, 1, nullptr, nullptr,
+         [](C& c, A a, R) {
+             // percent: below 100 zooms in, 0 shows the whole stage
+             const LONG percent = a.Int(0);
+             if (percent <= 0) {
+                 c.ResetView();
+             } else if (c.movie_) {
+                 const swf::Rect& v = c.view_;
+                 const double cx = (v.xMin + v.xMax) / 2.0, cy = (v.yMin + v.yMax) / 2.0;
+                 const double w = std::max(20.0, (v.xMax - v.xMin) * percent / 100.0);
+                 const double h = std::max(20.0, (v.yMax - v.yMin) * percent / 100.0);
+                 c.view_ = {static_cast<int32_t>(cx - w / 2), static_cast<int32_t>(cx + w / 2),
+                            static_cast<int32_t>(cy - h / 2), static_cast<int32_t>(cy + h / 2)};
+                 c.viewSet_ = true;
+             }
+             c.Invalidate();
+             return S_OK;
+         }},
+        {L"Pan", 119, 3, nullptr, nullptr,
+         [](C& c, A a, R) {
+             // x, y, mode: mode 0 pixels, 1 percent of the view
+             const LONG x = a.Int(0), y = a.Int(1), mode = a.Int(2);
+             const swf::Rect& v = c.view_;
+             const int32_t dx = mode == 1 ? (v.xMax - v.xMin) * x / 100 : x * 20;
+             const int32_t dy = mode == 1 ? (v.yMax - v.yMin) * y / 100 : y * 20;
+             c.view_ = {v.xMin + dx, v.xMax + dx, v.yMin + dy, v.yMax + dy};
+             c.viewSet_ = true;
+             c.Invalidate();
+             return S_OK;
+         }},
+        {L"Play", 112, 0, nullptr, nullptr, [](C& c, A, R) { c.player_.Play(); return S_OK; }},
+        {L"Stop", 113, 0, nullptr, nullptr, [](C& c, A, R) { c.player_.Stop(); return S_OK; }},
+        {L"Back", 114, 0, nullptr, nullptr,
+         [](C& c, A, R) { c.player_.PreviousFrame(); c.Invalidate(); return S_OK; }},
+        {L"Forward", 115, 0, nullptr, nullptr,
+         [](C& c, A, R) { c.player_.NextFrame(); c.Invalidate(); return S_OK; }},
+        {L"Rewind", 116, 0, nullptr, nullptr,
+         [](C& c, A, R) { c.player_.GotoFrame(0); c.Invalidate(); return S_OK; }},
+        {L"StopPlay", 126, 0, nullptr, nullptr, [](C& c, A, R) { c.player_.Stop(); return S_OK; }},
+        {L"GotoFrame", 127, 1, nullptr, nullptr,
+         [](C& c, A a, R) { c.player_.GotoFrame(a.Int(0)); c.Invalidate(); return S_OK; }},
+        {L"CurrentFrame", 128, 0, nullptr, nullptr, [](C& c, A, R r) { r.Int(c.player_.CurrentFrame()); return S_OK; }},
+        {L"IsPlaying", 129, 0, nullptr, nullptr, [](C& c, A, R r) { r.Bool(c.player_.Playing()); return S_OK; }},
+        {L"PercentLoaded", 130, 0, nullptr, nullptr, [](C& c, A, R r) { r.Int(c.movie_ ? 100 : 0); return S_OK; }},
+        {L"FrameLoaded", 131, 1, nullptr, nullptr,
+         [](C& c, A a, R r) {
+             const LONG f = a.Int(0);
+             r.Bool(f >= 0 && f < c.player_.TotalFrames());
+             return S_OK;
+         }},
+        {L"FlashVersion", 132, 0, nullptr, nullptr, [](C& c, A, R r) { r.Int(c.version_); return S_OK; }},
+        {L"WMode", 133, 0, [](C& c, R r) { r.Text(c.wmode_); },
+         [](C& c, A a) { c.wmode_ = a.Text(0); c.Invalidate(); return S_OK; }, nullptr},
+        {L"SAlign", 134, 0, [](C& c, R r) { r.Text(c.salign_); },
+         [](C& c, A a) { c.salign_ = a.Text(0); return S_OK; }, nullptr},
+        {L"Menu", 135, 0, [](C& c, R r) { r.Bool(c.menu_); },
+         [](C& c, A a) { c.menu_ = a.Bool(0); return S_OK; }, nullptr},
+        {L"Base", 136, 0, [](C& c, R r) { r.Text(c.base_); },
+         [](C& c, A a) { c.base_ = a.Text(0); return S_OK; }, nullptr},
+        {L"Scale", 137, 0, [](C& c, R r) { r.Text(kScaleNames[c.scaleMode_]); },
+         [](C& c, A a) {
+             const std::wstring name = a.Text(0);
+             for (int i = 0; i < 4; ++i) {
+                 if (_wcsicmp(name.c_str(), kScaleNames[i]) == 0) {
+                     c.scaleMode_ = i;
+                 }
+             }
+             c.Invalidate();
+             return S_OK;
+         }, nullptr},
+        {L"DeviceFont", 138, 0, [](C& c, R r) { r.Bool(c.deviceFont_); },
+         [](C& c, A a) { c.deviceFont_ = a.Bool(0); return S_OK; }, nullptr},
+        {L"EmbedMovie", 139, 0, [](C& c, R r) { r.Bool(c.embedMovie_); },
+         [](C& c, A a) { c.embedMovie_ = a.Bool(0); return S_OK; }, nullptr},
+        {L"BGColor", 140, 0,
+         [](C& c, R r) {
+             const swf::Rgba color = c.BackgroundRgba();
+             wchar_t text[16];
+             swprintf(text, 16, L"#%02X%02X%02X", color.r, color.g, color.b);
+             r.Text(text);
+         },
+         [](C& c, A a) {
+             std::wstring text = a.Text(0);
+             if (!text.empty() && text[0] == L'#') {
+                 text.erase(0, 1);
+             }
+             const unsigned long rgb = wcstoul(text.c_str(), nullptr, 16);
+             c.backgroundColor_ = static_cast<LONG>(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+             c.Invalidate();
+             return S_OK;
+         }, nullptr},
+        {L"Quality2", 141, 0, [](C& c, R r) { r.Text(c.quality2_); },
+         [](C& c, A a) { c.quality2_ = a.Text(0); c.Invalidate(); return S_OK; }, nullptr},
+        {L"LoadMovie", 142, 2, nullptr, nullptr,
+         [](C& c, A a, R) {
+             // layer, url: only layer 0, the main movie
+             if (a.Int(0) != 0) {
+                 throw MemberError{E_INVALIDARG, "only layer 0"};
+             }
+             return c.LoadMovieFrom(a.Text(1));
+         }},
+        {L"TGotoFrame", 143, 2, nullptr, nullptr,
+         [](C& c, A a, R) { RequireRoot(a, 0); c.player_.GotoFrame(a.Int(1)); c.Invalidate(); return S_OK; }},
+        {L"TGotoLabel", 144, 2, nullptr, nullptr,
+         [](C& c, A a, R) {
+             RequireRoot(a, 0);
+             c.player_.GotoLabel(c.ToMovieText(a.Text(1).c_str()));
+             c.Invalidate();
+             return S_OK;
+         }},
+        {L"TCurrentFrame", 145, 1, nullptr, nullptr,
+         [](C& c, A a, R r) { RequireRoot(a, 0); r.Int(c.player_.CurrentFrame()); return S_OK; }},
+        {L"TCurrentLabel", 146, 1, nullptr, nullptr,
+         [](C& c, A a, R r) { RequireRoot(a, 0); r.Text(c.FromMovieText(c.player_.CurrentLabel())); return S_OK; }},
+        {L"TPlay", 147, 1, nullptr, nullptr, [](C& c, A a, R) { RequireRoot(a, 0); c.player_.Play(); return S_OK; }},
+        {L"TStopPlay", 148, 1, nullptr, nullptr, [](C& c, A a, R) { RequireRoot(a, 0); c.player_.Stop(); return S_OK; }},
+        {L"SetVariable", 151, 2, nullptr, nullptr,
+         [](C& c, A a, R) {
+             const std::string name = c.ToMovieText(a.Text(0).c_str());
+             const std::string value = c.ToMovieText(a.Text(1).c_str());
+             c.player_.SetVariable(name, value);
+             c.Invalidate();
+             return S_OK;
+         }},
+        {L"GetVariable", 152, 1, nullptr, nullptr,
+         [](C& c, A a, R r) {
+             const auto value = c.player_.GetVariable(c.ToMovieText(a.Text(0).c_str()));
+             value ? r.Text(c.FromMovieText(*value)) : r.Null();
+             return S_OK;
+         }},
+        {L"TCallFrame", 155, 2, nullptr, nullptr,
+         [](C& c, A a, R) {
+             RequireRoot(a, 0);
+             const uint64_t before = c.player_.Revision();
+             c.player_.CallFrame(a.Int(1));
+             if (c.player_.Revision() != before) {
+                 c.Invalidate();
+             }
+             return S_OK;
+         }},
+        {L"TCallLabel", 156, 2, nullptr, nullptr,
+         [](C& c, A a, R) {
+             RequireRoot(a, 0);
+             const uint64_t before = c.player_.Revision();
+             c.player_.CallLabel(c.ToMovieText(a.Text(1).c_str()));
+             if (c.player_.Revision() != before) {
+                 c.Invalidate();
+             }
+             return S_OK;
+         }},
+        {L"SWRemote", 159, 0, [](C& c, R r) { r.Text(c.swRemote_); },
+         [](C& c, A a) { c.swRemote_ = a.Text(0); return S_OK; }, nullptr},
+        {L"FlashVars", 170, 0, [](C& c, R r) { r.Text(c.flashVars_); },
+         [](C& c, A a) {
+             c.flashVars_ = a.Text(0);
+             for (const auto& [name, value] : swf::ParseUrlEncodedVariables(c.ToMovieText(c.flashVars_.c_str()))) {
+                 c.player_.SetVariable(name, value);
+             }
+             return S_OK;
+         }, nullptr},
+        {L"AllowScriptAccess", 171, 0, [](C& c, R r) { r.Text(c.allowScriptAccess_); },
+         [](C& c, A a) { c.allowScriptAccess_ = a.Text(0); return S_OK; }, nullptr},
+        {L"MovieData", 190, 0, [](C& c, R r) { r.Text(c.movieData_); },
+         [](C& c, A a) { c.movieData_ = a.Text(0); return S_OK; }, nullptr},
+    };
+    // clang-format on
+    return members;
+}
+
+const DispatchMember* FlashControl::FindDispatchMember(DISPID id) {
+    for (const DispatchMember& m : DispatchMembers()) {
+        if (m.id == id) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+HRESULT FlashControl::LoadMovieFrom(const std::wstring& location) {
+    auto bytes = ReadLocation(ToMovieText(location.c_str()), "movie");
+    if (!bytes) {
+        return E_FAIL;
+    }
+    return LoadMovieBytes(std::move(*bytes), "file");
+}
 
 std::string FlashControl::ToMovieText(const wchar_t* text) const {
     std::wstring w(text ? text : L"");
@@ -198,7 +430,7 @@ STDMETHODIMP FlashControl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LC
     if (count == 0) {
         return S_OK;
     }
-    for (const Member& m : kMembers) {
+    for (const DispatchMember& m : DispatchMembers()) {
         if (names[0] && _wcsicmp(names[0], m.name) == 0) {
             ids[0] = m.id;
             break;
@@ -218,8 +450,8 @@ STDMETHODIMP FlashControl::Invoke(DISPID id,
                                   VARIANT* result,
                                   EXCEPINFO* excep,
                                   UINT* argErr) {
-    const Member* m = FindMember(id);
-    if (!m) {
+    const DispatchMember* member = FindDispatchMember(id);
+    if (!member) {
         LogLine("call #" + std::to_string(id) + " -> error " + HexResult(DISP_E_MEMBERNOTFOUND));
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -229,9 +461,9 @@ STDMETHODIMP FlashControl::Invoke(DISPID id,
     }
     std::string logText;
     HRESULT hr;
-    AddRef();  // a member may fire events whose handlers release the control
+    const auto hold = Hold();  // a member may fire events whose handlers release the control
     try {
-        hr = InvokeMember(id, flags, params, result, logText);
+        hr = InvokeMember(*member, flags, params, result, logText);
     } catch (const MemberError& e) {
         hr = e.hr;
         logText += std::string(" (") + e.why + ")";
@@ -251,36 +483,20 @@ STDMETHODIMP FlashControl::Invoke(DISPID id,
         logText += " -> error " + HexResult(hr);
     }
     LogLine(logText);
-    Release();
     return hr;
 }
 
-HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, std::string& log) {
-    const Member& m = *FindMember(id);
-    const std::string name = Narrow(m.name);
-    Args args(params);
-    const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    VARIANT out;
-    VariantInit(&out);
-    auto retInt = [&](LONG v) {
-        out.vt = VT_I4;
-        out.lVal = v;
-        log += " -> " + std::to_string(v);
-    };
-    auto retBool = [&](bool v) {
-        out.vt = VT_BOOL;
-        out.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-        log += std::string(" -> ") + (v ? "true" : "false");
-    };
-    auto retText = [&](const std::wstring& v) {
-        out.vt = VT_BSTR;
-        out.bstrVal = SysAllocStringLen(v.c_str(), static_cast<UINT>(v.size()));
-        log += " -> " + Quoted(Narrow(v));
-    };
-
-    if (m.kind != Kind::kMethod) {
-        if (put) {
-            if (m.kind == Kind::kReadOnly) {
+HRESULT FlashControl::InvokeMember(const DispatchMember& member,
+                                   WORD flags,
+                                   DISPPARAMS* params,
+                                   VARIANT* result,
+                                   std::string& log) {
+    const std::string name = Narrow(member.name);
+    const DispatchArgs args(params);
+    DispatchReply reply(log);
+    if (member.get) {
+        if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {
+            if (!member.put) {
                 log = "put " + name + " -> read-only";
                 return DISP_E_MEMBERNOTFOUND;
             }
@@ -289,120 +505,11 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
                 return DISP_E_BADPARAMCOUNT;
             }
             VARIANT* raw = args.Raw(args.Count() - 1);
-            VARIANT shown;
-            VariantInit(&shown);
-            std::string value = SUCCEEDED(VariantChangeType(&shown, raw, 0, VT_BSTR)) && shown.bstrVal
-                                    ? Narrow(std::wstring(shown.bstrVal, SysStringLen(shown.bstrVal)))
-                                    : std::string("?");
-            VariantClear(&shown);
-            log = "put " + name + " = " + Quoted(value);
+            log = "put " + name + " = " + Quoted(Shown(raw));
             DISPPARAMS one{raw, nullptr, 1, 0};
-            Args a(&one);
-            switch (id) {
-                case 125:
-                    a.Bool(0) ? player_.Play() : player_.Stop();
-                    break;
-                case 105: {
-                    LONG q = a.Int(0);
-                    static const wchar_t* const kQ[] = {L"Low", L"High", L"AutoLow", L"AutoHigh"};
-                    quality2_ = (q >= 0 && q < 4) ? kQ[q] : L"High";
-                    Invalidate();
-                    break;
-                }
-                case 120: {
-                    LONG s = a.Int(0);
-                    scaleMode_ = (s >= 0 && s <= 3) ? s : 0;
-                    Invalidate();
-                    break;
-                }
-                case 121:
-                    alignMode_ = a.Int(0);
-                    break;
-                case 123:
-                    backgroundColor_ = a.Int(0);
-                    Invalidate();
-                    break;
-                case 106:
-                    player_.SetLoop(a.Bool(0));
-                    break;
-                case 102: {
-                    movieUrl_ = a.Text(0);
-                    if (!movieUrl_.empty()) {
-                        auto bytes = ReadLocation(ToMovieText(movieUrl_.c_str()), "movie");
-                        if (!bytes) {
-                            return E_FAIL;
-                        }
-                        HRESULT hr = LoadMovieBytes(std::move(*bytes), "file");
-                        if (FAILED(hr)) {
-                            return hr;
-                        }
-                    }
-                    break;
-                }
-                case 107:
-                    player_.GotoFrame(a.Int(0));
-                    Invalidate();
-                    break;
-                case 133:
-                    wmode_ = a.Text(0);
-                    Invalidate();
-                    break;
-                case 134:
-                    salign_ = a.Text(0);
-                    break;
-                case 135:
-                    menu_ = a.Bool(0);
-                    break;
-                case 136:
-                    base_ = a.Text(0);
-                    break;
-                case 137: {
-                    std::wstring s = a.Text(0);
-                    for (int i = 0; i < 4; ++i) {
-                        if (_wcsicmp(s.c_str(), kScaleNames[i]) == 0) {
-                            scaleMode_ = i;
-                        }
-                    }
-                    Invalidate();
-                    break;
-                }
-                case 138:
-                    deviceFont_ = a.Bool(0);
-                    break;
-                case 139:
-                    embedMovie_ = a.Bool(0);
-                    break;
-                case 140: {
-                    std::wstring s = a.Text(0);
-                    if (!s.empty() && s[0] == L'#') {
-                        s.erase(0, 1);
-                    }
-                    unsigned long rgb = wcstoul(s.c_str(), nullptr, 16);
-                    backgroundColor_ = static_cast<LONG>(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-                    Invalidate();
-                    break;
-                }
-                case 141:
-                    quality2_ = a.Text(0);
-                    Invalidate();
-                    break;
-                case 159:
-                    swRemote_ = a.Text(0);
-                    break;
-                case 170:
-                    flashVars_ = a.Text(0);
-                    for (const auto& [n, v] : swf::ParseUrlEncodedVariables(ToMovieText(flashVars_.c_str()))) {
-                        player_.SetVariable(n, v);
-                    }
-                    break;
-                case 171:
-                    allowScriptAccess_ = a.Text(0);
-                    break;
-                case 190:
-                    movieData_ = a.Text(0);
-                    break;
-                default:
-                    return DISP_E_MEMBERNOTFOUND;
+            const HRESULT hr = member.put(*this, DispatchArgs(&one));
+            if (FAILED(hr)) {
+                return hr;
             }
             log += " -> ok";
             return S_OK;
@@ -413,288 +520,30 @@ HRESULT FlashControl::InvokeMember(DISPID id, WORD flags, DISPPARAMS* params, VA
             return DISP_E_MEMBERNOTFOUND;
         }
         log = "get " + name;
-        switch (id) {
-            case -525:
-                retInt(movie_ ? 4 : 0);
-                break;
-            case 124:
-                retInt(player_.TotalFrames());
-                break;
-            case 125:
-                retBool(player_.Playing());
-                break;
-            case 105:
-                retInt(_wcsicmp(quality2_.c_str(), L"Low") == 0        ? 0
-                       : _wcsicmp(quality2_.c_str(), L"AutoLow") == 0  ? 2
-                       : _wcsicmp(quality2_.c_str(), L"AutoHigh") == 0 ? 3
-                                                                       : 1);
-                break;
-            case 120:
-                retInt(scaleMode_);
-                break;
-            case 121:
-                retInt(alignMode_);
-                break;
-            case 123:
-                retInt(backgroundColor_);
-                break;
-            case 106:
-                retBool(player_.Loop());
-                break;
-            case 102:
-                retText(movieUrl_);
-                break;
-            case 107:
-                retInt(player_.CurrentFrame());
-                break;
-            case 133:
-                retText(wmode_);
-                break;
-            case 134:
-                retText(salign_);
-                break;
-            case 135:
-                retBool(menu_);
-                break;
-            case 136:
-                retText(base_);
-                break;
-            case 137:
-                retText(kScaleNames[scaleMode_]);
-                break;
-            case 138:
-                retBool(deviceFont_);
-                break;
-            case 139:
-                retBool(embedMovie_);
-                break;
-            case 140: {
-                swf::Rgba c = BackgroundRgba();
-                wchar_t buf[16];
-                swprintf(buf, 16, L"#%02X%02X%02X", c.r, c.g, c.b);
-                retText(buf);
-                break;
-            }
-            case 141:
-                retText(quality2_);
-                break;
-            case 159:
-                retText(swRemote_);
-                break;
-            case 170:
-                retText(flashVars_);
-                break;
-            case 171:
-                retText(allowScriptAccess_);
-                break;
-            case 190:
-                retText(movieData_);
-                break;
-            default:
-                return DISP_E_MEMBERNOTFOUND;
-        }
-        if (result) {
-            *result = out;
-        } else {
-            VariantClear(&out);
-        }
+        member.get(*this, reply);
+        reply.Deliver(result);
         return S_OK;
     }
 
-    // Methods.
     log = "call " + name + "(";
     for (UINT i = 0; i < args.Count(); ++i) {
-        VARIANT shown;
-        VariantInit(&shown);
-        std::string value = SUCCEEDED(VariantChangeType(&shown, args.Raw(i), 0, VT_BSTR)) && shown.bstrVal
-                                ? Narrow(std::wstring(shown.bstrVal, SysStringLen(shown.bstrVal)))
-                                : std::string("?");
-        VariantClear(&shown);
-        log += (i ? ", " : "") + Quoted(value);
+        log += (i ? ", " : "") + Quoted(Shown(args.Raw(i)));
     }
     log += ")";
     if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) {
         return DISP_E_MEMBERNOTFOUND;
     }
-    if (args.Count() != static_cast<UINT>(m.args)) {
+    if (args.Count() != static_cast<UINT>(member.args)) {
         return DISP_E_BADPARAMCOUNT;
     }
-    auto root = [&](UINT i) {
-        if (!IsRootTarget(args.Text(i))) {
-            throw MemberError{E_INVALIDARG, "only the main timeline is a target"};
-        }
-    };
-    bool returns = false;
-    switch (id) {
-        case 109: {  // SetZoomRect(left, top, right, bottom), twips
-            LONG l = args.Int(0), t = args.Int(1), r = args.Int(2), b = args.Int(3);
-            if (r > l && b > t) {
-                view_ = {l, r, t, b};
-                viewSet_ = true;
-                Invalidate();
-            }
-            break;
-        }
-        case 118: {  // Zoom(percent): below 100 zooms in, 0 shows the whole stage
-            LONG percent = args.Int(0);
-            if (percent <= 0) {
-                ResetView();
-            } else if (movie_) {
-                double cx = (view_.xMin + view_.xMax) / 2.0, cy = (view_.yMin + view_.yMax) / 2.0;
-                double w = std::max(20.0, (view_.xMax - view_.xMin) * percent / 100.0);
-                double h = std::max(20.0, (view_.yMax - view_.yMin) * percent / 100.0);
-                view_ = {static_cast<int32_t>(cx - w / 2), static_cast<int32_t>(cx + w / 2),
-                         static_cast<int32_t>(cy - h / 2), static_cast<int32_t>(cy + h / 2)};
-                viewSet_ = true;
-            }
-            Invalidate();
-            break;
-        }
-        case 119: {  // Pan(x, y, mode): mode 0 pixels, 1 percent of the view
-            LONG x = args.Int(0), y = args.Int(1), mode = args.Int(2);
-            int32_t dx = mode == 1 ? (view_.xMax - view_.xMin) * x / 100 : x * 20;
-            int32_t dy = mode == 1 ? (view_.yMax - view_.yMin) * y / 100 : y * 20;
-            view_ = {view_.xMin + dx, view_.xMax + dx, view_.yMin + dy, view_.yMax + dy};
-            viewSet_ = true;
-            Invalidate();
-            break;
-        }
-        case 112:
-            player_.Play();
-            break;
-        case 113:
-        case 126:
-            player_.Stop();
-            break;
-        case 114:
-            player_.PreviousFrame();
-            Invalidate();
-            break;
-        case 115:
-            player_.NextFrame();
-            Invalidate();
-            break;
-        case 116:
-            player_.GotoFrame(0);
-            Invalidate();
-            break;
-        case 127:
-            player_.GotoFrame(args.Int(0));
-            Invalidate();
-            break;
-        case 128:
-            retInt(player_.CurrentFrame());
-            returns = true;
-            break;
-        case 129:
-            retBool(player_.Playing());
-            returns = true;
-            break;
-        case 130:
-            retInt(movie_ ? 100 : 0);
-            returns = true;
-            break;
-        case 131: {
-            LONG f = args.Int(0);
-            retBool(f >= 0 && f < player_.TotalFrames());
-            returns = true;
-            break;
-        }
-        case 132:
-            retInt(version_);
-            returns = true;
-            break;
-        case 142: {  // LoadMovie(layer, url): only layer 0, the main movie
-            LONG layer = args.Int(0);
-            if (layer != 0) {
-                throw MemberError{E_INVALIDARG, "only layer 0"};
-            }
-            auto bytes = ReadLocation(ToMovieText(args.Text(1).c_str()), "movie");
-            if (!bytes) {
-                return E_FAIL;
-            }
-            HRESULT hr = LoadMovieBytes(std::move(*bytes), "file");
-            if (FAILED(hr)) {
-                return hr;
-            }
-            break;
-        }
-        case 143:
-            root(0);
-            player_.GotoFrame(args.Int(1));
-            Invalidate();
-            break;
-        case 144:
-            root(0);
-            player_.GotoLabel(ToMovieText(args.Text(1).c_str()));
-            Invalidate();
-            break;
-        case 145:
-            root(0);
-            retInt(player_.CurrentFrame());
-            returns = true;
-            break;
-        case 146:
-            root(0);
-            retText(FromMovieText(player_.CurrentLabel()));
-            returns = true;
-            break;
-        case 147:
-            root(0);
-            player_.Play();
-            break;
-        case 148:
-            root(0);
-            player_.Stop();
-            break;
-        case 151: {
-            std::string n = ToMovieText(args.Text(0).c_str());
-            std::string v = ToMovieText(args.Text(1).c_str());
-            player_.SetVariable(n, v);
-            Invalidate();
-            break;
-        }
-        case 152: {
-            auto v = player_.GetVariable(ToMovieText(args.Text(0).c_str()));
-            if (!v) {
-                // An unknown variable reads as null; hosts that want text see a failed conversion.
-                out.vt = VT_NULL;
-                log += " -> null";
-            } else {
-                retText(FromMovieText(*v));
-            }
-            returns = true;
-            break;
-        }
-        case 155: {
-            root(0);
-            uint64_t before = player_.Revision();
-            player_.CallFrame(args.Int(1));
-            if (player_.Revision() != before) {
-                Invalidate();
-            }
-            break;
-        }
-        case 156: {
-            root(0);
-            uint64_t before = player_.Revision();
-            player_.CallLabel(ToMovieText(args.Text(1).c_str()));
-            if (player_.Revision() != before) {
-                Invalidate();
-            }
-            break;
-        }
-        default:
-            return DISP_E_MEMBERNOTFOUND;
+    const HRESULT hr = member.call(*this, args, reply);
+    if (FAILED(hr)) {
+        return hr;
     }
-    if (!returns) {
+    if (!reply.Answered()) {
         log += " -> ok";
     }
-    if (result) {
-        *result = out;
-    } else {
-        VariantClear(&out);
-    }
+    reply.Deliver(result);
     return S_OK;
 }
 

@@ -1,7 +1,8 @@
 // Loading: the movie from a stream (load header plus SWF), movie files, and variable files or URLs. Files are
 // looked up with FindFirstFileA, then read through CreateFileA (variable files) or CreateFileW (movie files),
-// GetFileSize, ReadFile and CloseHandle, and URLs through CreateURLMoniker, all imported normally, so that the player's patches of this module's imports see every access. The shell utility library
-// (path helpers) and the URL library are imported too, so both are loaded, as the player's patches expect.
+// GetFileSize, ReadFile and CloseHandle, and URLs through CreateURLMoniker, all imported normally, so that the player's
+// patches of this module's imports see every access. The shell utility library (path helpers) and the URL library are
+// imported too, so both are loaded, as the player's patches expect.
 #include <shlwapi.h>
 #include <urlmon.h>
 #include <windows.h>
@@ -172,7 +173,7 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     extent_.cy = MulDiv((movie->stage.yMax - movie->stage.yMin) / 20, 2540, 96);
     double rate = movie->frameRate > 0 ? movie->frameRate : 12.0;
     UINT period = static_cast<UINT>(std::max(1.0, 1000.0 / rate + 0.5));
-    SetTimer(auxWindow_, 1, period, nullptr);
+    SetTimer(auxWindow_, kFrameTimerId, period, nullptr);
     PostMessageW(auxWindow_, StartMessage(), 0, 0);
     LogLine(std::string("load ") + origin + " " + std::to_string(swfBytes.size()) + " bytes -> ok version " +
             std::to_string(movie->version) + " frames " + std::to_string(movie->frames.size()) + " rate " +
@@ -231,15 +232,15 @@ std::optional<std::vector<uint8_t>> FlashControl::ReadLocation(const std::string
             wide.resize(static_cast<size_t>(n));
             MultiByteToWideChar(CP_ACP, 0, location.c_str(), static_cast<int>(location.size()), wide.data(), n);
         }
-        IMoniker* moniker = nullptr;
-        HRESULT hr = CreateURLMoniker(nullptr, wide.c_str(), &moniker);
-        IBindCtx* ctx = nullptr;
-        IStream* stream = nullptr;
+        win::ComPtr<IMoniker> moniker;
+        HRESULT hr = CreateURLMoniker(nullptr, wide.c_str(), moniker.Put());
+        win::ComPtr<IBindCtx> ctx;
+        win::ComPtr<IStream> stream;
         if (SUCCEEDED(hr)) {
-            hr = CreateBindCtx(0, &ctx);
+            hr = CreateBindCtx(0, ctx.Put());
         }
         if (SUCCEEDED(hr)) {
-            hr = moniker->BindToStorage(ctx, nullptr, IID_IStream, reinterpret_cast<void**>(&stream));
+            hr = moniker->BindToStorage(ctx.Get(), nullptr, IID_IStream, stream.PutVoid());
         }
         std::vector<uint8_t> data;
         if (SUCCEEDED(hr) && stream) {
@@ -251,11 +252,6 @@ std::optional<std::vector<uint8_t>> FlashControl::ReadLocation(const std::string
                     break;
                 }
                 data.insert(data.end(), buf, buf + read);
-            }
-        }
-        for (IUnknown* p : std::initializer_list<IUnknown*>{stream, ctx, moniker}) {
-            if (p) {
-                p->Release();
             }
         }
         if (FAILED(hr) || !stream) {

@@ -101,7 +101,7 @@ TEST_F(Remover, ListWithAllFourActionsRunsBackwardsThenWritesTheBatchFile) {
     folder.WriteFile("remove.lst", list);
 
     dialogs.answers = {IDYES, IDOK};
-    app::RunRemover({"/uninstall", folder / "remove.lst"}, Environment());
+    app::RunRemover(app::ParseCommandLine({"/uninstall", folder / "remove.lst"}), Environment());
 
     EXPECT_FALSE(FolderExists(folder / "app"));
     EXPECT_TRUE(FolderExists(folder / "keep"));
@@ -148,7 +148,7 @@ TEST_F(Remover, DeclinedConfirmationTouchesNothing) {
     for (int answer : {IDNO, IDCANCEL}) {
         dialogs = {};
         dialogs.answers = {answer};
-        app::RunRemover({"/UNINSTALL", folder / "remove.lst"}, Environment());
+        app::RunRemover(app::ParseCommandLine({"/UNINSTALL", folder / "remove.lst"}), Environment());
         EXPECT_TRUE(FileExists(folder / "a.txt"));
         EXPECT_EQ(dialogs.shown.size(), 1u);
         EXPECT_TRUE(startedBatch.empty());
@@ -185,7 +185,7 @@ TEST_F(Remover, NameWithoutExeReadsTheBaseKey) {
 TEST_F(Remover, MissingListFileIsReportedAndNothingElseHappens) {
     dialogs.answers = {IDYES, IDOK};
     try {
-        app::RunRemover({"/UNINSTALL", folder / "missing.lst"}, Environment());
+        app::RunRemover(app::ParseCommandLine({"/UNINSTALL", folder / "missing.lst"}), Environment());
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("missing.lst"), std::string::npos) << error.what();
@@ -201,7 +201,8 @@ TEST_F(Remover, UnwritableBatchFolderIsReported) {
     folder.WriteFile("remove.lst", "");
     exePath = folder / "gone\\Movie Player.exe";  // a folder that does not exist
     dialogs.answers = {IDYES, IDOK};
-    EXPECT_THROW(app::RunRemover({"/UNINSTALL", folder / "remove.lst"}, Environment()), std::runtime_error);
+    EXPECT_THROW(app::RunRemover(app::ParseCommandLine({"/UNINSTALL", folder / "remove.lst"}), Environment()),
+                 std::runtime_error);
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(startedBatch.empty());
 }
@@ -211,8 +212,9 @@ TEST_F(Remover, DeleteExeFormClosesTheTwoHandlesAfterConfirmation) {
     HANDLE second = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     DWORD flags = 0;
     dialogs.answers = {IDYES};
-    app::RunRemover({"/UNINSTALL", "/deleteexe", "C:\\whatever.exe", std::to_string(reinterpret_cast<uintptr_t>(first)),
-                     std::to_string(reinterpret_cast<uintptr_t>(second))},
+    app::RunRemover(app::ParseCommandLine({"/UNINSTALL", "/deleteexe", "C:\\whatever.exe",
+                                           std::to_string(reinterpret_cast<uintptr_t>(first)),
+                                           std::to_string(reinterpret_cast<uintptr_t>(second))}),
                     Environment());
     EXPECT_FALSE(GetHandleInformation(first, &flags));
     EXPECT_FALSE(GetHandleInformation(second, &flags));

@@ -1,5 +1,5 @@
-// The main form's creation and destruction on real packages, folders, mutexes and windows. The parts of the
-// player that are built later are stood in for by a recording fake whose movie control can be created.
+// The main form's creation and destruction on real packages, folders, mutexes and windows. The movie control and the
+// seams of the parts not built yet are a recording fake whose movie control can be created.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -24,30 +24,40 @@ using testing_support::FolderExists;
 using testing_support::ReadFileBytes;
 using testing_support::TestFolder;
 
-class RecordingParts : public player::PendingFormParts {
+// Records the form's calls into its movie control and into the seams of the parts not built yet.
+class RecordingParts : public player::MovieControl,
+                       public player::PluginSeam,
+                       public player::CompanionSeam,
+                       public player::InputHookSeam {
 public:
     bool controlAvailable = true;
     std::vector<std::string> log;
 
-    bool CreateMovieControl(player::MainForm&) override {
+    bool Create(player::MainForm&) override {
         log.push_back("CreateMovieControl");
         return controlAvailable;
     }
-    void SetMovieVariable(player::MainForm&, const std::string& name, const std::string& value) override {
+    void SetVariable(const std::string& name, const std::string& value) override {
         log.push_back("Variable " + name + "=" + value);
     }
-    void LoadMovie(player::MainForm&) override { log.push_back("LoadMovie"); }
-    void SetMovieQuality(player::MainForm&, int32_t quality) override {
-        log.push_back("Quality " + std::to_string(quality));
-    }
-    void SetMovieLoop(player::MainForm&, bool) override { log.push_back("Loop"); }
-    void PlayMovie(player::MainForm&) override { log.push_back("Play"); }
-    void RunCompanion(player::MainForm&, const std::string& command) override { log.push_back("Companion " + command); }
-    void LoadPlugins(player::MainForm&) override { log.push_back("LoadPlugins"); }
-    void UnloadPlugins(player::MainForm&) override { log.push_back("UnloadPlugins"); }
-    void CallPluginsBeforeShow(player::MainForm&) override { log.push_back("BeforeShow"); }
-    void RemoveInputHooks(player::MainForm&) override { log.push_back("RemoveInputHooks"); }
+    void Load(player::MainForm&) override { log.push_back("LoadMovie"); }
+    void SetQuality(int32_t quality) override { log.push_back("Quality " + std::to_string(quality)); }
+    void SetLoop(bool) override { log.push_back("Loop"); }
+    void Play() override { log.push_back("Play"); }
+    void Run(const std::string& command) override { log.push_back("Companion " + command); }
+    void Load() override { log.push_back("LoadPlugins"); }
+    void Unload() override { log.push_back("UnloadPlugins"); }
+    void BeforeShow() override { log.push_back("BeforeShow"); }
+    void Remove() override { log.push_back("RemoveInputHooks"); }
     bool Logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+
+    player::PartSeams Seams() {
+        player::PartSeams seams;
+        seams.plugins = this;
+        seams.companions = this;
+        seams.inputHooks = this;
+        return seams;
+    }
 };
 
 // A SWF header at 24 frames per second.
@@ -149,52 +159,52 @@ TEST_F(MainForm, FullStartPutsEveryItemInPlaceAndTheEndRemovesIt) {
           Item("Wood.BSC", ":FrameScheme:", Bytes("scheme")), Item("Loop.mid", "The Audio File", Bytes("MThd")),
           Item("axdll.dll", "ActiveX DLL", Bytes("MZ hooks"))});
 
-    player::MainForm form(app, parts, Options());
+    player::MainForm form(app, Options(), parts.Seams(), &parts);
     form.Load();
     ASSERT_TRUE(reported.empty()) << reported[0];
-    EXPECT_TRUE(form.CreationComplete);
-    EXPECT_FALSE(form.StartupFailed);
+    EXPECT_TRUE(form.CreationComplete());
+    EXPECT_FALSE(form.StartupFailed());
     EXPECT_FALSE(app.Terminated());
 
     // The record arrives byte for byte, and the movie after its 8 reserved bytes.
-    EXPECT_EQ(std::memcmp(form.Record.Bytes().data(), record.Bytes().data(), kSettingsRecordSize), 0);
-    EXPECT_EQ(form.Record.Get(fields::VersionText), "1.2.3.4567");
-    EXPECT_EQ(form.Record.Get(fields::WindowWidth), -123456);
-    EXPECT_EQ(form.Package.mainMovieName, "Intro.swf");
+    EXPECT_EQ(std::memcmp(form.Record().Bytes().data(), record.Bytes().data(), kSettingsRecordSize), 0);
+    EXPECT_EQ(form.Record().Get(fields::VersionText), "1.2.3.4567");
+    EXPECT_EQ(form.Record().Get(fields::WindowWidth), -123456);
+    EXPECT_EQ(form.Package().mainMovieName, "Intro.swf");
     std::vector<uint8_t> expectedMovie(8, 0);
     const std::vector<uint8_t> movie = SmallMovie();
     expectedMovie.insert(expectedMovie.end(), movie.begin(), movie.end());
-    EXPECT_EQ(form.Package.movieStream->Bytes(), expectedMovie);
-    EXPECT_FLOAT_EQ(form.MovieFrameRate, 24.0f);
+    EXPECT_EQ(form.Package().movieStream->Bytes(), expectedMovie);
+    EXPECT_FLOAT_EQ(form.State().MovieFrameRate, 24.0f);
 
     // Items by tag.
-    EXPECT_EQ(form.Package.temporaryFolder, Root());
-    EXPECT_EQ(form.InstanceSuffix, "_SDR_RT");
+    EXPECT_EQ(form.Package().temporaryFolder, Root());
+    EXPECT_EQ(form.InstanceSuffix(), "_SDR_RT");
     EXPECT_EQ(ReadFileBytes(Root() + "readme.txt"), "root");
     EXPECT_EQ(ReadFileBytes(Root() + "data\\a.dat"), "in data");
     EXPECT_EQ(ReadFileBytes(Root() + "sub\\deep\\c.dat"), std::string(5000, 'c'));
     EXPECT_EQ(ReadFileBytes(Root() + "tool\\wexals.ini"), "[tool]");
     EXPECT_EQ(ReadFileBytes(Root() + "clock.exe"), "MZ clock");
     EXPECT_EQ(ReadFileBytes(Root() + "loop.mid"), "MThd");
-    EXPECT_EQ(form.Package.audioFilePath, Root() + "loop.mid");
+    EXPECT_EQ(form.Package().audioFilePath, Root() + "loop.mid");
     EXPECT_FALSE(FileExists(Root() + "axdll.dll")) << "no keys or messages filtered";
-    EXPECT_EQ(form.Package.hookLibraryPath, Root() + "axdll.dll");
+    EXPECT_EQ(form.Package().hookLibraryPath, Root() + "axdll.dll");
     for (const char* memoryOnly : {"vars.txt", "close.bmp", "wood.bsc", "Intro.swf", "settings.ini"}) {
         EXPECT_FALSE(FileExists(Root() + memoryOnly)) << memoryOnly;
     }
-    ASSERT_EQ(form.Package.inMemoryFiles.size(), 1u);
-    EXPECT_EQ(form.Package.inMemoryFiles[0].name, "vars.txt");
-    EXPECT_EQ(form.Package.inMemoryFiles[0].stream->Text(), "a=1");
-    ASSERT_GE(form.Package.buttonImageStreams.size(), 4u);
-    EXPECT_EQ(form.Package.buttonImageStreams[3]->Text(), "BM");
-    EXPECT_EQ(form.Package.buttonImageMarkers[3], "UserBMP");
-    EXPECT_EQ(form.Package.frameSchemeStream->Text(), "scheme");
-    EXPECT_EQ(form.Package.frameSchemeExtension, ".bsc");
-    ASSERT_EQ(form.Package.satelliteTools.size(), 1u);
-    EXPECT_EQ(form.Package.satelliteTools[0].tag, "WEXAL.Clock");
+    ASSERT_EQ(form.Package().inMemoryFiles.size(), 1u);
+    EXPECT_EQ(form.Package().inMemoryFiles[0].name, "vars.txt");
+    EXPECT_EQ(form.Package().inMemoryFiles[0].stream->Text(), "a=1");
+    ASSERT_GE(form.Package().buttonImageStreams.size(), 4u);
+    EXPECT_EQ(form.Package().buttonImageStreams[3]->Text(), "BM");
+    EXPECT_EQ(form.Package().buttonImageMarkers[3], "UserBMP");
+    EXPECT_EQ(form.Package().frameSchemeStream->Text(), "scheme");
+    EXPECT_EQ(form.Package().frameSchemeExtension, ".bsc");
+    ASSERT_EQ(form.Package().satelliteTools.size(), 1u);
+    EXPECT_EQ(form.Package().satelliteTools[0].tag, "WEXAL.Clock");
 
     // Working folder and the environment of started programs.
-    EXPECT_EQ(form.WorkingFolder, temp / "Sdr_Rt");
+    EXPECT_EQ(form.WorkingFolder(), temp / "Sdr_Rt");
     const std::string handle = std::to_string(reinterpret_cast<uintptr_t>(form.Handle()));
     EXPECT_EQ(Environment("SpindaraLocalDir_Engine"), packagePath);
     EXPECT_EQ(Environment("SpindaraEngine_ID"), std::to_string(GetCurrentProcessId()));
@@ -244,11 +254,11 @@ TEST_F(MainForm, FullStartPutsEveryItemInPlaceAndTheEndRemovesIt) {
 TEST_F(MainForm, InstallerReadPutsOnlyTheInstallerIntoTheSystemTemporaryFolder) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x")),
           Item("PlayerSetup.exe", "Flash ActiveX Installer", Bytes("MZ setup"))});
-    player::MainForm form(app, parts, Options());
+    player::MainForm form(app, Options(), parts.Seams(), &parts);
     form.Load();
     EXPECT_FALSE(FileExists(temp / "PlayerSetup.exe")) << "not part of the files read";
     EXPECT_EQ(form.InstallerRead(), temp / "PlayerSetup.exe");
-    EXPECT_EQ(form.Package.playerInstallerPath, temp / "PlayerSetup.exe");
+    EXPECT_EQ(form.Package().playerInstallerPath, temp / "PlayerSetup.exe");
     EXPECT_EQ(ReadFileBytes(temp / "PlayerSetup.exe"), "MZ setup");
     form.FormDestroy();
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
@@ -269,16 +279,16 @@ TEST_F(MainForm, WindowStylesFollowTheRecordAndARegionHidesTheUnlayeredWindow) {
         record.Set(fields::KeepAspectRatio, 1);
         Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie())});
         RecordingParts localParts;
-        player::MainForm form(app, localParts, Options());
+        player::MainForm form(app, Options(), localParts.Seams(), &localParts);
         form.Load();
-        ASSERT_TRUE(form.CreationComplete);
+        ASSERT_TRUE(form.CreationComplete());
         const LONG style = GetWindowLongA(form.Handle(), GWL_STYLE);
         const LONG exStyle = GetWindowLongA(form.Handle(), GWL_EXSTYLE);
         EXPECT_EQ(style & (WS_THICKFRAME | WS_CAPTION | WS_MAXIMIZEBOX | WS_SYSMENU),
                   WS_THICKFRAME | WS_CAPTION | WS_MAXIMIZEBOX | WS_SYSMENU);
         EXPECT_EQ(style & WS_MINIMIZEBOX, 0);
         EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
-        EXPECT_EQ(form.Record.Get(fields::KeepAspectRatio), 0) << "docking clears the aspect ratio";
+        EXPECT_EQ(form.Record().Get(fields::KeepAspectRatio), 0) << "docking clears the aspect ratio";
         EXPECT_EQ((exStyle & WS_EX_LAYERED) != 0, systemLayered && layered);
         EXPECT_EQ(form.Surface() == player::WindowSurface::Layered, systemLayered && layered);
         HRGN region = CreateRectRgn(0, 0, 1, 1);
@@ -296,15 +306,15 @@ TEST_F(MainForm, WindowStylesFollowTheRecordAndARegionHidesTheUnlayeredWindow) {
 
 TEST_F(MainForm, PackageWithoutSettingsStartsOnAZeroRecord) {
     Pack({Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
-    player::MainForm form(app, parts, Options());
+    player::MainForm form(app, Options(), parts.Seams(), &parts);
     form.Load();
     ASSERT_TRUE(reported.empty()) << reported[0];
     const SettingsRecord zero;
-    EXPECT_EQ(std::memcmp(form.Record.Bytes().data(), zero.Bytes().data(), kSettingsRecordSize), 0);
-    EXPECT_TRUE(form.CreationComplete);
+    EXPECT_EQ(std::memcmp(form.Record().Bytes().data(), zero.Bytes().data(), kSettingsRecordSize), 0);
+    EXPECT_TRUE(form.CreationComplete());
     // Working folder mode 0 with files in the package: the temporary folder.
-    EXPECT_TRUE(form.Package.packageHasFiles);
-    EXPECT_EQ(form.WorkingFolder, temp / "Sdr_Rt");
+    EXPECT_TRUE(form.Package().packageHasFiles);
+    EXPECT_EQ(form.WorkingFolder(), temp / "Sdr_Rt");
     EXPECT_TRUE(FileExists(Root() + "data\\a.dat"));
     form.FormDestroy();
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
@@ -314,10 +324,10 @@ TEST_F(MainForm, WorkingFolderModeZeroWithoutFilesStaysInTheProgramFolder) {
     record.Set(fields::WorkingFolderMode, 0);
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()),
           Item("Vars.txt", ":InMemoryFile:", Bytes("a=1"))});
-    player::MainForm form(app, parts, Options());
+    player::MainForm form(app, Options(), parts.Seams(), &parts);
     form.Load();
-    EXPECT_FALSE(form.Package.packageHasFiles);
-    EXPECT_EQ(form.WorkingFolder, work.Path());
+    EXPECT_FALSE(form.Package().packageHasFiles);
+    EXPECT_EQ(form.WorkingFolder(), work.Path());
     EXPECT_EQ(Environment("SpindaraLocalDir_InitialDir"), work.Path());
     form.FormDestroy();
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
@@ -336,11 +346,11 @@ TEST_F(MainForm, UnreadableOrMissingPackageIsReportedAndLeavesNothing) {
             DeleteFileA(packagePath.c_str());
         }
         {
-            player::MainForm form(localApp, parts, Options());
+            player::MainForm form(localApp, Options(), parts.Seams(), &parts);
             form.Load();
             EXPECT_TRUE(localApp.Terminated());
             EXPECT_EQ(localApp.ExitCode(), player::kQuitPackageUnreadable);
-            EXPECT_FALSE(form.CreationComplete);
+            EXPECT_FALSE(form.CreationComplete());
             ASSERT_EQ(errors.size(), 1u);
             if (!missing) {
                 EXPECT_EQ(errors[0], "Session not found on extract from " + packagePath);
@@ -366,10 +376,10 @@ TEST_F(MainForm, DamagedItemEndsTheStartAndTheEndCleansUp) {
     }
     work.WriteFile("Movie Player.exe", bytes);
     {
-        player::MainForm form(app, parts, Options());
+        player::MainForm form(app, Options(), parts.Seams(), &parts);
         form.Load();
         ASSERT_EQ(reported.size(), 1u);
-        EXPECT_FALSE(form.CreationComplete);
+        EXPECT_FALSE(form.CreationComplete());
         EXPECT_FALSE(parts.Logged("LoadMovie"));
         EXPECT_TRUE(FileExists(Root() + "data\\a.dat"));
         EXPECT_FALSE(FileExists(Root() + "data\\big.dat")) << "a partly written file is deleted";
@@ -381,10 +391,10 @@ TEST_F(MainForm, WithoutAMovieControlTheStartFailsWithQuitCodeThree) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
     parts.controlAvailable = false;
     {
-        player::MainForm form(app, parts, Options());
+        player::MainForm form(app, Options(), parts.Seams(), &parts);
         form.Load();
-        EXPECT_TRUE(form.StartupFailed);
-        EXPECT_FALSE(form.StartupAborted);
+        EXPECT_TRUE(form.StartupFailed());
+        EXPECT_FALSE(form.StartupAborted());
         EXPECT_EQ(app.ExitCode(), player::kQuitNoMovieControl);
         EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
         win::UniqueMutex instance(OpenMutexA(SYNCHRONIZE, FALSE, "ProjectorMainFormTest"));
@@ -401,10 +411,11 @@ TEST_F(MainForm, CommandModeLoadsNoPluginsAndMovesTheWindowAway) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie())});
     player::StartupOptions options = Options();
     options.arguments = {"/c"};
-    player::MainForm form(app, parts, options);
+    options.commandMode = true;
+    player::MainForm form(app, options, parts.Seams(), &parts);
     form.Load();
-    EXPECT_TRUE(form.CommandMode);
-    EXPECT_TRUE(form.CreationComplete);
+    EXPECT_TRUE(form.CommandMode());
+    EXPECT_TRUE(form.CreationComplete());
     EXPECT_FALSE(parts.Logged("LoadPlugins"));
     EXPECT_FALSE(parts.Logged("LoadMovie"));
     const RECT bounds = form.BoundsRect();
@@ -423,10 +434,10 @@ TEST_F(MainForm, SecondInstanceActivatesTheFirstAndEnds) {
     app.Minimize();
     ASSERT_TRUE(app.IsMinimized());
 
-    player::MainForm form(app, parts, Options());
+    player::MainForm form(app, Options(), parts.Seams(), &parts);
     form.Load();
-    EXPECT_TRUE(form.StartupAborted);
-    EXPECT_FALSE(form.StartupFailed);
+    EXPECT_TRUE(form.StartupAborted());
+    EXPECT_FALSE(form.StartupFailed());
     EXPECT_TRUE(parts.log.empty()) << "nothing after the single-instance test";
     app.ProcessMessages();
     EXPECT_FALSE(app.IsMinimized()) << "the identity window restored the first instance";
@@ -438,16 +449,16 @@ TEST_F(MainForm, StaleFolderIsReusedAndOneInUseIsSkipped) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
     temp.WriteFile("Sdr_Rt\\stale.txt", "from an ended run");
     {
-        player::MainForm form(app, parts, Options());
+        player::MainForm form(app, Options(), parts.Seams(), &parts);
         form.Load();
-        EXPECT_EQ(form.Package.temporaryFolder, Root());
+        EXPECT_EQ(form.Package().temporaryFolder, Root());
         EXPECT_FALSE(FileExists(Root() + "stale.txt"));
         // While this one runs, a second start takes the next number.
         RecordingParts secondParts;
-        player::MainForm second(app, secondParts, Options());
+        player::MainForm second(app, Options(), secondParts.Seams(), &secondParts);
         second.Load();
-        EXPECT_EQ(second.Package.temporaryFolder, temp / "Sdr_Rt1\\");
-        EXPECT_EQ(second.InstanceSuffix, "_SDR_RT1");
+        EXPECT_EQ(second.Package().temporaryFolder, temp / "Sdr_Rt1\\");
+        EXPECT_EQ(second.InstanceSuffix(), "_SDR_RT1");
         EXPECT_TRUE(FileExists(temp / "Sdr_Rt1\\data\\a.dat"));
         second.FormDestroy();
         EXPECT_FALSE(FolderExists(temp / "Sdr_Rt1"));
@@ -473,15 +484,15 @@ TEST_F(MainForm, ProgressWindowShowsForAboutASecondAndSmallItemsJumpToFull) {
         }
     });
     const DWORD start = GetTickCount();
-    player::MainForm form(app, parts, Options());
+    player::MainForm form(app, Options(), parts.Seams(), &parts);
     form.Load();
     const DWORD elapsed = GetTickCount() - start;
     stop = true;
     watcher.join();
     EXPECT_TRUE(seen);
     EXPECT_GE(elapsed, 900u);
-    EXPECT_EQ(form.LastItemPercent, 100);
-    EXPECT_TRUE(form.CreationComplete);
+    EXPECT_EQ(form.LastItemPercent(), 100);
+    EXPECT_TRUE(form.CreationComplete());
     EXPECT_FALSE(FindWindowA("TfrmProgress", nullptr)) << "the window is destroyed after the read";
 }
 
@@ -498,13 +509,13 @@ TEST_F(MainForm, ClosingTheProgressWindowEndsTheSequenceAfterTheRead) {
             Sleep(10);
         }
     });
-    player::MainForm form(app, parts, Options());
+    player::MainForm form(app, Options(), parts.Seams(), &parts);
     form.Load();
     stop = true;
     closer.join();
     EXPECT_TRUE(FileExists(Root() + "data\\a.dat")) << "the read went on";
-    EXPECT_FALSE(form.CreationComplete);
-    EXPECT_FALSE(form.StartupFailed);
+    EXPECT_FALSE(form.CreationComplete());
+    EXPECT_FALSE(form.StartupFailed());
     EXPECT_FALSE(parts.Logged("LoadMovie"));
     form.FormDestroy();
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));

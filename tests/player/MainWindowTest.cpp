@@ -1,4 +1,4 @@
-// The main window in this process, with the real player parts and the registered stand-in movie control: keys the
+// The main window in this process, with the form's own parts and the registered stand-in movie control: keys the
 // player sends itself, moves applied on request, the close handler, the message handlers and painting state.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 #include "package/SettingsRecord.h"
 #include "package/Win32PackageFiles.h"
 #include "player/MainForm.h"
-#include "player/PlayerParts.h"
+#include "player/MainWindow.h"
+#include "player/Preferences.h"
 #include "swf/SwfWriter.h"
 
 namespace {
@@ -137,13 +138,15 @@ protected:
         options.exePath = packagePath;
         options.packagePath = packagePath;
         options.arguments = arguments;
-        form = std::make_unique<player::MainForm>(app, parts, options);
+        options.commandMode = commandMode;
+        form = std::make_unique<player::MainForm>(app, options);
         form->Load();
-        ASSERT_FALSE(form->StartupFailed);
-        ASSERT_TRUE(form->CreationComplete);
+        ASSERT_FALSE(form->StartupFailed());
+        ASSERT_TRUE(form->CreationComplete());
         form->Show();
         app.ProcessMessages();
-        window = parts.Window();
+        window = form->Window();
+        state = &form->State();
         ASSERT_NE(window, nullptr);
     }
     std::string Log() const {
@@ -159,13 +162,14 @@ protected:
     std::string oldTmp, oldTemp;
     std::vector<uint8_t> scheme;
     std::vector<std::string> arguments;
+    bool commandMode = false;
     TestFolder temp;
     TestFolder work;
     forms::Application app;
     SettingsRecord record;
-    player::PlayerFormParts parts;
     std::unique_ptr<player::MainForm> form;
     player::MainWindow* window = nullptr;
+    player::WindowState* state = nullptr;
 };
 
 TEST_F(MainWindowTest, SendToMovieReachesTheMovieWithKeyboardInteractionOff) {
@@ -174,33 +178,33 @@ TEST_F(MainWindowTest, SendToMovieReachesTheMovieWithKeyboardInteractionOff) {
     HWND hwnd = form->Handle();
     SendMessageA(hwnd, WM_KEYDOWN, 'A', 1);
     EXPECT_EQ(Log().find("key down 65"), std::string::npos) << Log();
-    EXPECT_FALSE(window->KeyDownMap.test('A'));
+    EXPECT_FALSE(state->KeyDownMap.test('A'));
     window->SendToMovie(WM_KEYDOWN, 'B', 1);
     EXPECT_NE(Log().find("key down 66"), std::string::npos) << Log();
-    EXPECT_TRUE(window->KeyDownMap.test('B'));
+    EXPECT_TRUE(state->KeyDownMap.test('B'));
     window->SendToMovie(WM_KEYUP, 'B', static_cast<LPARAM>(0xC0000001u));
-    EXPECT_FALSE(window->KeyDownMap.test('B'));
-    EXPECT_EQ(parts.Preference("KeyboardInteraction"), 0) << "the preference is restored after the send";
+    EXPECT_FALSE(state->KeyDownMap.test('B'));
+    EXPECT_EQ(player::PreferenceValue("KeyboardInteraction"), 0) << "the preference is restored after the send";
     SendMessageA(hwnd, WM_KEYDOWN, 'C', 1);
     EXPECT_EQ(Log().find("key down 67"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, RequestedMoveIsAppliedOnceAndRemembered) {
     Start();
-    window->PendingLeft = 40;
-    window->PendingTop = 50;
+    state->PendingLeft = 40;
+    state->PendingTop = 50;
     window->RequestMove(true);
-    EXPECT_TRUE(window->PendingMove);
+    EXPECT_TRUE(state->PendingMove);
     window->RequestMove(true);  // already pending: nothing more is posted
     app.ProcessMessages();
     RECT bounds{};
     GetWindowRect(form->Handle(), &bounds);
     EXPECT_EQ(bounds.left, 40);
     EXPECT_EQ(bounds.top, 50);
-    EXPECT_FALSE(window->PendingMove);
-    EXPECT_EQ(window->PaintedRect.left, 40);
-    EXPECT_EQ(window->PaintedRect.top, 50);
-    window->PendingLeft = 70;
+    EXPECT_FALSE(state->PendingMove);
+    EXPECT_EQ(state->PaintedRect.left, 40);
+    EXPECT_EQ(state->PaintedRect.top, 50);
+    state->PendingLeft = 70;
     window->RequestMove(true);
     window->RequestMove(false);  // withdrawn before the move runs
     app.ProcessMessages();
@@ -216,9 +220,9 @@ TEST_F(MainWindowTest, PaintingStateTimerAndFrameTimer) {
     GetClientRect(form->Handle(), &client);
     EXPECT_EQ(client.right, 200);
     EXPECT_EQ(client.bottom, 100);
-    EXPECT_TRUE(window->HasPainted);
-    EXPECT_GT(form->PaintCount, 0);
-    EXPECT_EQ(window->DragTimerId, 1231u);
+    EXPECT_TRUE(state->HasPainted);
+    EXPECT_GT(state->PaintCount, 0);
+    EXPECT_EQ(state->DragTimerId, 1231u);
     // The control's hidden frame window carries the frame timer once the control invalidated its area.
     EXPECT_NE(FindWindowA("ATL:FlashStandinFrames", nullptr), nullptr);
     EXPECT_EQ(SendMessageA(form->Handle(), 0x0477, 0, 0), 1);
@@ -240,7 +244,7 @@ TEST_F(MainWindowTest, CloseHandlerSavesThePlacementOnce) {
     RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
     SetWindowPos(form->Handle(), nullptr, 31, 32, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     SendMessageA(form->Handle(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(window->Closing);
+    EXPECT_TRUE(state->Closing);
     HKEY opened = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
     DWORD left = 0, size = sizeof left;
@@ -256,7 +260,7 @@ TEST_F(MainWindowTest, BorderSchemeFramesTheMovieArea) {
     record.Set(fields::UseBorderScheme, 1);
     scheme = BorderScheme();
     Start();
-    ASSERT_TRUE(window->SchemeLoaded);
+    ASSERT_TRUE(state->SchemeLoaded);
     EXPECT_TRUE(window->Edge().Active());
     EXPECT_TRUE(window->Edge().Hooked());
     const RECT inner = window->InnerRect();
@@ -264,10 +268,10 @@ TEST_F(MainWindowTest, BorderSchemeFramesTheMovieArea) {
     EXPECT_EQ(inner.bottom - inner.top, 100);
     RECT client{};
     GetClientRect(form->Handle(), &client);
-    EXPECT_EQ(client.right - (inner.right - inner.left), window->FrameExtraWidth);
-    EXPECT_EQ(client.bottom - (inner.bottom - inner.top), window->FrameExtraHeight);
-    EXPECT_GT(window->FrameExtraWidth, 0);
-    EXPECT_GT(window->FrameExtraHeight, 0);
+    EXPECT_EQ(client.right - (inner.right - inner.left), state->FrameExtraWidth);
+    EXPECT_EQ(client.bottom - (inner.bottom - inner.top), state->FrameExtraHeight);
+    EXPECT_GT(state->FrameExtraWidth, 0);
+    EXPECT_GT(state->FrameExtraHeight, 0);
     // The query message answers the frame's inner rectangle, not the client area.
     POINT topLeft{inner.left, inner.top};
     ClientToScreen(form->Handle(), &topLeft);
@@ -283,8 +287,9 @@ TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
         SCOPED_TRACE(keyboard);
         record.Set(fields::DefaultKeyboardInteraction, keyboard);
         arguments = {"/C"};
+        commandMode = true;
         Start();
-        ASSERT_TRUE(form->CommandMode);
+        ASSERT_TRUE(form->CommandMode());
         HWND control = FindWindowExA(form->Handle(), nullptr, "FlashStandinMovieWindow", nullptr);
         ASSERT_NE(control, nullptr) << Log();
         const LRESULT result = SendMessageA(control, WM_KEYDOWN, 'K', 1);

@@ -46,7 +46,7 @@ FakeMonitors SideBySide() {
 
 player::DisplayChoice Choose(FakeMonitors& f, std::vector<std::string> args, player::DisplaySettings s = {}) {
     player::MonitorTable table;
-    return player::ChooseDisplayArea(args, s, false, f, table);
+    return player::ChooseDisplayArea(player::RequestedMonitor(args), s, false, f, table);
 }
 
 TEST(Monitors, RequestedMonitorFromTheCommandLine) {
@@ -162,7 +162,7 @@ TEST(Monitors, TheTableKeepsAtMost21Monitors) {
 TEST(Monitors, OldSystemsUseThePrimaryScreen) {
     auto f = SideBySide();
     player::MonitorTable table;
-    const auto choice = player::ChooseDisplayArea({"/m:2"}, {}, true, f, table);
+    const auto choice = player::ChooseDisplayArea(player::RequestedMonitor({"/m:2"}), {}, true, f, table);
     EXPECT_EQ(choice.area.monitorRect, (Rect{0, 0, 1024, 768}));
     EXPECT_EQ(table.entries[0].work, (Rect{0, 0, 1024, 740}));
     EXPECT_EQ(f.enumerations, 0);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "win/UniqueHandle.h"
+
 #ifndef PROJECTOR_VERSION_TEXT
 #define PROJECTOR_VERSION_TEXT "0"
 #endif
@@ -53,11 +55,11 @@ std::string ErrorText(DWORD error) {
 }
 
 // Opens the list file for writing, either truncating it or appending to it. On failure tells the user which
-// file and why, and returns INVALID_HANDLE_VALUE.
-HANDLE OpenListFile(bool append) {
-    HANDLE file = CreateFileA(kListFileName, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+// file and why, and returns no handle.
+win::UniqueFile OpenListFile(bool append) {
+    win::UniqueFile file(CreateFileA(kListFileName, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         const DWORD error = GetLastError();
         char fullPath[MAX_PATH * 2] = {};
         if (GetFullPathNameA(kListFileName, sizeof fullPath, fullPath, nullptr) == 0) {
@@ -92,11 +94,9 @@ int main(int argc, char** argv) {
     // Without an "image/" folder the list is made from, and written into, the folder the tool started in.
     SetCurrentDirectoryA("image/");
 
-    HANDLE list = OpenListFile(false);
-    if (list == INVALID_HANDLE_VALUE) {
+    if (!OpenListFile(false)) {
         return 1;
     }
-    CloseHandle(list);
 
     struct Group {
         const char* pattern;
@@ -107,24 +107,21 @@ int main(int argc, char** argv) {
     int imageNames = 0;
     for (const Group& group : groups) {
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(group.pattern, &found);
-        list = OpenListFile(true);
-        if (list == INVALID_HANDLE_VALUE) {
-            if (search != INVALID_HANDLE_VALUE) {
-                FindClose(search);
-            }
+        const win::UniqueFind search(FindFirstFileA(group.pattern, &found));
+        const win::UniqueFile list = OpenListFile(true);
+        if (!list) {
             return 1;
         }
         bool writeFailed = false;
-        if (search != INVALID_HANDLE_VALUE) {
+        if (search) {
             do {
                 const char* name = found.cFileName;
                 const DWORD length = static_cast<DWORD>(lstrlenA(name));
                 bool ok;
                 if (group.ownLineFeed) {
-                    ok = WriteAll(list, name, length) && WriteAll(list, "\n", 1);
+                    ok = WriteAll(list.Get(), name, length) && WriteAll(list.Get(), "\n", 1);
                 } else {
-                    ok = (imageNames == 0 || WriteAll(list, "\n", 1)) && WriteAll(list, name, length);
+                    ok = (imageNames == 0 || WriteAll(list.Get(), "\n", 1)) && WriteAll(list.Get(), name, length);
                     ++imageNames;
                 }
                 if (!ok && !writeFailed) {
@@ -133,10 +130,8 @@ int main(int argc, char** argv) {
                                  ErrorText(GetLastError()).c_str());
                 }
                 std::printf("%s\n", name);
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
+            } while (FindNextFileA(search.Get(), &found));
         }
-        CloseHandle(list);
         if (writeFailed) {
             return 1;
         }

@@ -1,4 +1,5 @@
-// Unique temporary files, starting and waiting for programs, and the system's monitors, on real Win32.
+// The player's Win32 services on real Win32: unique temporary files, starting and waiting for programs, the
+// system's monitors, the control's loaded module, and the clone window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -7,7 +8,8 @@
 
 #include "DialogWatcher.h"
 #include "TestFolder.h"
-#include "player/PlayerSupport.h"
+#include "player/PlayerInstallation.h"
+#include "player/SystemMonitors.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST(Monitors, TheSingleScreenIsTheOnlyMonitor) {
     ASSERT_EQ(player::SelectMonitor(1, system, table, area), 1);
     EXPECT_EQ(area.monitorRect, (player::Rect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
     EXPECT_TRUE(table.entries[0].flags & player::kMonitorPrimaryFlag);
-    const auto choice = player::ChooseDisplayArea({"/m:all"}, {}, false, system, table);
+    const auto choice = player::ChooseDisplayArea(player::RequestedMonitor({"/m:all"}), {}, false, system, table);
     EXPECT_EQ(choice.area.chosenMonitor, 0);
     EXPECT_EQ(choice.area.monitorRect, area.monitorRect);
 }

@@ -1,13 +1,11 @@
-// Win32 services of the movie loading flow and of the display area: starting programs and waiting, unique
-// temporary files, the control's code module, and the system's monitors.
+// What offering the movie player's installation needs from the system: starting the installer and waiting for it
+// while the window's messages are handled, unique temporary files for the download page and its movie, and the
+// movie control's loaded code module.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
-#include <utility>
-
-#include "player/Monitors.h"
 
 namespace player {
 
@@ -25,23 +23,5 @@ std::string WriteUniqueTempFile(const std::string& pattern, const std::string& c
 
 // The loaded module of the movie control, looked up (never loaded) by its possible names; null when none is loaded.
 HMODULE FindFlashModule();
-
-// GetMonitorInfoA from user32, looked up on first use; FALSE when the system lacks it.
-BOOL GetMonitorInfoSafe(HMONITOR monitor, MONITORINFOEXA* info);
-
-// The system's monitors, primary screen and message box, for the display area choice.
-class Win32MonitorSystem : public MonitorSystem {
-public:
-    // Messages are shown over `owner` with the application's title as caption.
-    Win32MonitorSystem(HWND owner, std::string caption) : owner_(owner), caption_(std::move(caption)) {}
-    void Enumerate(MonitorTable& table) override;
-    Rect PrimaryScreen() override;
-    Rect PrimaryWorkArea() override;
-    void ShowMessage(const std::string& text) override;
-
-private:
-    HWND owner_;
-    std::string caption_;
-};
 
 }  // namespace player

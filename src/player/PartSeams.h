@@ -1,0 +1,55 @@
+// Seams for parts of the player that are not built yet but that the main form or its window already calls. Each seam
+// has only the calls made today, and its default does nothing; tests put recorders in. A part, once built, becomes a
+// class of its own owned by the form, and its seam goes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace player {
+
+// Plug-ins: loaded once the files are read (not in command mode), told before the window shows, unloaded first
+// when the form goes away.
+class PluginSeam {
+public:
+    virtual ~PluginSeam() = default;
+    virtual void Load() {}
+    virtual void BeforeShow() {}
+    virtual void Unload() {}
+};
+
+// Companion programs: the command line the record asks to run before the window shows.
+class CompanionSeam {
+public:
+    virtual ~CompanionSeam() = default;
+    virtual void Run(const std::string& /*commandLine*/) {}
+};
+
+// The input hook library: installed once the preferences are known, removed when the form goes away.
+class InputHookSeam {
+public:
+    virtual ~InputHookSeam() = default;
+    virtual void Install() {}
+    virtual void Remove() {}
+};
+
+// The import patches of the movie control and the in-memory file table they serve: the patches go in right after
+// the control is created; the files are handed over when the window first shows and when another program sends
+// one (WM_COPYDATA of kind kCopiedFileKind).
+class ImportHookSeam {
+public:
+    virtual ~ImportHookSeam() = default;
+    virtual void InstallPatches() {}
+    virtual void SetFile(const std::string& /*name*/, const std::vector<uint8_t>& /*content*/) {}
+};
+
+// The seams a form is made with; a null member means the do-nothing default.
+struct PartSeams {
+    PluginSeam* plugins = nullptr;
+    CompanionSeam* companions = nullptr;
+    InputHookSeam* inputHooks = nullptr;
+    ImportHookSeam* importHooks = nullptr;
+};
+
+}  // namespace player
