@@ -18,7 +18,7 @@ if [ ! -d "$folder" ]; then
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-normalise() { sed -e 's/\r$//' -e 's/\r/\n/g' "$1" | sed -e '${/^$/d}'; }
+normalise() { sed -e 's/\r$//' "$1" | sed -e '${/^$/d}'; }
 pass=0
 total=0
 failures=()

@@ -1,4 +1,5 @@
 // swfrun FILE.swf [--frames N]: plays a movie without a window and prints what its scripts trace.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "swfrun: %s: %s\n", path.c_str(), e.what());
         return 1;
     }
-    engine::Player player(movie, [](const std::string& text) {
+    engine::Player player(movie, [](std::string text) {
+        // A carriage return in traced text starts a new line.
+        std::replace(text.begin(), text.end(), '\r', '\n');
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
     });

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -58,7 +60,7 @@ bool LooseEquals(Vm& vm, const Value& a, const Value& b, int depth = 0) {
             case Type::kBool:
                 return a.boolean == b.boolean;
             case Type::kNumber:
-                return a.number == b.number;
+                return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
             case Type::kString:
                 return a.text == b.text;
             case Type::kObject:
@@ -68,7 +70,17 @@ bool LooseEquals(Vm& vm, const Value& a, const Value& b, int depth = 0) {
     if (a.IsNullish() && b.IsNullish()) {
         return true;
     }
-    if (a.IsNullish() || b.IsNullish() || depth > 4) {
+    if (depth > 4) {
+        return false;
+    }
+    // An object without valueOf and toString is undefined as a primitive.
+    if (a.IsObject() && b.IsNullish()) {
+        return vm.ToPrimitive(a).IsUndefined();
+    }
+    if (b.IsObject() && a.IsNullish()) {
+        return vm.ToPrimitive(b).IsUndefined();
+    }
+    if (a.IsNullish() || b.IsNullish()) {
         return false;
     }
     if (a.IsNumber() && b.IsString()) {
@@ -103,7 +115,7 @@ bool StrictEquals(const Value& a, const Value& b) {
         case Type::kBool:
             return a.boolean == b.boolean;
         case Type::kNumber:
-            return a.number == b.number;
+            return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
         case Type::kString:
             return a.text == b.text;
         case Type::kObject:
@@ -116,10 +128,7 @@ bool StrictEquals(const Value& a, const Value& b) {
 Value LessThan(Vm& vm, const Value& av, const Value& bv) {
     Value a = vm.ToPrimitive(av), b = vm.ToPrimitive(bv);
     if (a.IsString() && b.IsString()) {
-        if (IsAscii(a.text) && IsAscii(b.text)) {
-            return Value::Bool(a.text < b.text);
-        }
-        return Value::Bool(ToUtf16(a.text) < ToUtf16(b.text));
+        return Value::Bool(a.text < b.text);  // UTF-8 bytes order as code points do
     }
     double x = vm.ToNumber(a), y = vm.ToNumber(b);
     if (std::isnan(x) || std::isnan(y)) {
@@ -170,8 +179,15 @@ void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner, size_t start
     try {
         size_t jump = 0;
         Execute(f, f.codeStart, f.codeEnd, jump);
-    } catch (const ScriptThrow&) {
+    } catch (const ScriptThrow& t) {
         // An uncaught exception ends the action list.
+        if (!outer) {
+            currentTarget = savedTarget;
+            throw;
+        }
+        if (host_) {
+            host_->Trace("Warning: Uncaught exception, " + ToString(t.value));
+        }
     } catch (const ScriptAbort&) {
         if (!outer) {
             currentTarget = savedTarget;
@@ -516,6 +532,10 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
     while (pc < end) {
         Charge();
         uint8_t op = code[pc++];
+        if (debug_) {
+            std::fprintf(stderr, "%*s%04zx op %02x stack %zu top %s\n", callDepth * 2, "", pc - 1, op, st.size(),
+                         st.empty() ? "-" : PrimitiveToString(st.back(), 7).c_str());
+        }
         if (op == 0) {
             return Flow::kNormal;
         }
@@ -563,7 +583,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x0B:
             case 0x0C:
             case 0x0D: {
-                double b = ToNumber(pop()), a = ToNumber(pop());
+                Value bv = pop(), av = pop();
+                double a = ToNumber(av), b = ToNumber(bv);
                 double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
                 if (op == 0x0D && b == 0 && f.version < 5) {
                     push(Value::String("#ERROR#"));
@@ -573,22 +594,26 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 break;
             }
             case 0x0E: {
-                double b = ToNumber(pop()), a = ToNumber(pop());
+                Value bv = pop(), av = pop();
+                double a = ToNumber(av), b = ToNumber(bv);
                 push(boolResult(a == b));
                 break;
             }
             case 0x0F: {
-                double b = ToNumber(pop()), a = ToNumber(pop());
+                Value bv = pop(), av = pop();
+                double a = ToNumber(av), b = ToNumber(bv);
                 push(boolResult(a < b));
                 break;
             }
             case 0x10: {
-                bool b = ToBool(pop()), a = ToBool(pop());
+                Value bv = pop(), av = pop();
+                bool a = ToBool(av), b = ToBool(bv);
                 push(boolResult(a && b));
                 break;
             }
             case 0x11: {
-                bool b = ToBool(pop()), a = ToBool(pop());
+                Value bv = pop(), av = pop();
+                bool a = ToBool(av), b = ToBool(bv);
                 push(boolResult(a || b));
                 break;
             }
@@ -596,7 +621,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 push(boolResult(!ToBool(pop())));
                 break;
             case 0x13: {
-                std::string b = ToString(pop()), a = ToString(pop());
+                Value bv = pop(), av = pop();
+                std::string a = ToString(av), b = ToString(bv);
                 push(boolResult(a == b));
                 break;
             }
@@ -644,11 +670,15 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     f.target = f.baseClip;
                 } else {
                     f.target = ResolveTargetValue(f, t);
+                    if (!f.target) {
+                        f.target = f.baseClip;
+                    }
                 }
                 break;
             }
             case 0x21: {
-                std::string b = ToString(pop()), a = ToString(pop());
+                Value bv = pop(), av = pop();
+                std::string a = ToString(av), b = ToString(bv);
                 CheckString(a.size() + b.size());
                 push(Value::String(a + b));
                 break;
@@ -707,7 +737,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 break;
             case 0x29:
             case 0x68: {
-                std::string b = ToString(pop()), a = ToString(pop());
+                Value bv = pop(), av = pop();
+                std::string a = ToString(av), b = ToString(bv);
                 push(boolResult(op == 0x29 ? a < b : a > b));
                 break;
             }
@@ -804,7 +835,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x41: {  // DefineLocal2
                 std::string name = ToString(pop());
                 Object* into = f.locals ? f.locals : static_cast<Object*>(f.target ? f.target : f.baseClip);
-                if (into && !HasOwnProperty(into, name)) {
+                if (into && !HasProperty(into, name)) {
                     Define(into, name, Value{});
                 }
                 break;
@@ -846,7 +877,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 f.returnValue = pop();
                 return Flow::kReturn;
             case 0x3F: {
-                double b = ToNumber(pop()), a = ToNumber(pop());
+                Value bv = pop(), av = pop();
+                double a = ToNumber(av), b = ToNumber(bv);
                 push(Value::Number(std::fmod(a, b)));
                 break;
             }
@@ -919,7 +951,9 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 break;
             }
             case 0x47: {  // Add2
-                Value b = ToPrimitive(pop()), a = ToPrimitive(pop());
+                Value bv = pop(), av = pop();
+                Value a = ToPrimitive(av);
+                Value b = ToPrimitive(bv);
                 if (a.IsString() || b.IsString()) {
                     std::string sa = ToString(a), sb = ToString(b);
                     CheckString(sa.size() + sb.size());
@@ -1000,15 +1034,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     break;
                 }
                 if (name.empty()) {
-                    if (o.IsObject() && o.object->kind == Kind::kSuper) {
-                        // super(...): the constructor of the prototype level above.
-                        Object* home = o.object->superHome;
-                        Object* ctorHolder = nullptr;
-                        Value ctor = home ? GetMember(home, "__constructor__", &ctorHolder) : Value{};
-                        push(Call(ctor, o.object->superThis, std::move(args), home ? home->proto : nullptr));
-                    } else {
-                        push(Call(o, nullptr, std::move(args)));
-                    }
+                    push(Call(o, nullptr, std::move(args)));
                     break;
                 }
                 Object* holder = nullptr;
@@ -1034,7 +1060,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x63:
             case 0x64:
             case 0x65: {
-                double bn = ToNumber(pop()), an = ToNumber(pop());
+                Value bv = pop(), av = pop();
+                double an = ToNumber(av), bn = ToNumber(bv);
                 int32_t a = ToInt32(an), b = ToInt32(bn);
                 double r = 0;
                 switch (op) {
@@ -1054,7 +1081,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                         r = a >> (b & 31);
                         break;
                     default:
-                        r = static_cast<uint32_t>(a) >> (b & 31);
+                        r = static_cast<int32_t>(static_cast<uint32_t>(a) >> (b & 31));
                         break;
                 }
                 push(Value::Number(r));
@@ -1128,6 +1155,9 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 std::string t;
                 ReadString(code, at, payloadEnd, t);
                 f.target = t.empty() ? f.baseClip : ResolveTarget(f, t);
+                if (!f.target) {
+                    f.target = f.baseClip;  // a target that does not exist leaves the timeline as it was
+                }
                 break;
             }
             case 0x8C: {
@@ -1184,7 +1214,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 sf->start = pc;
                 sf->size = bodySize;
                 sf->constants = f.constants;
-                sf->version = f.version;
+                sf->version = std::max(5, f.version);
                 sf->baseClip = f.target ? f.target : f.baseClip;
                 // The chain as it is now, with the timeline link fixed to the current target.
                 std::shared_ptr<Scope> chain;
@@ -1439,7 +1469,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     int frame = clip->FrameForLabel(s);
                     if (frame < 0) {
                         double d = StringToNumber(s, f.version);
-                        frame = std::isnan(d) ? -1 : avm1::ClampToInt(d) - 1;
+                        frame = std::isnan(d) ? -1 : static_cast<int>(ToUint32(d) & 0x7FFFFFFF) - 1;
                     }
                     if (frame >= 0) {
                         clip->CallFrame(frame);

@@ -195,10 +195,14 @@ double PrimitiveToNumber(const Value& v, int swfVersion) {
             return v.number;
         case Type::kString:
             if (swfVersion < 5) {
-                // Version 4 movies read the leading number of a string; an empty one is 0.
-                if (v.text.empty()) {
+                // Version 4 movies read the leading number of a string; none is 0.
+                const char* begin = v.text.c_str();
+                char* end = nullptr;
+                double d = std::strtod(begin, &end);
+                if (end == begin || std::isnan(d) || std::isinf(d)) {
                     return 0;
                 }
+                return d;
             }
             return StringToNumber(v.text, swfVersion);
         case Type::kObject:

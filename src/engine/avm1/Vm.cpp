@@ -76,7 +76,8 @@ bool Vm::IsVisible(const Property& p) const {
 
 Value Vm::ToPrimitiveObject(Object* o, bool preferString) {
     if (o->IsClip()) {
-        return Value::String(static_cast<ClipObject*>(o)->TargetPath());
+        // A clip is its path as text and nothing as a number.
+        return preferString ? Value::String(static_cast<ClipObject*>(o)->TargetPath()) : Value{};
     }
     if (toStringDepth_ > 32) {
         return Value::String(o->kind == Kind::kFunction ? "[type Function]" : "[type Object]");
@@ -90,14 +91,19 @@ Value Vm::ToPrimitiveObject(Object* o, bool preferString) {
     if (preferString) {
         std::swap(order[0], order[1]);
     }
+    bool any = false;
     for (const char* name : order) {
         Value fn = GetMember(o, name);
         if (fn.IsObject() && fn.object->kind == Kind::kFunction) {
+            any = true;
             Value r = Call(fn, o, {});
             if (!r.IsObject()) {
                 return r;
             }
         }
+    }
+    if (!any) {
+        return Value{};  // no valueOf and no toString
     }
     return Value::String(o->kind == Kind::kFunction ? "[type Function]" : "[type Object]");
 }
@@ -114,6 +120,9 @@ std::string Vm::ToString(const Value& v) {
         return PrimitiveToString(v, version_);
     }
     Value p = ToPrimitiveObject(v.object, true);
+    if (p.IsUndefined() && !HasProperty(v.object, "toString")) {
+        return v.object->kind == Kind::kFunction ? "[type Function]" : "[type Object]";
+    }
     return PrimitiveToString(p, version_);
 }
 
@@ -190,7 +199,11 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
         *holder = nullptr;
     }
     if (name == "__proto__") {
-        return o->proto ? Value::Obj(o->proto) : Value{};
+        Object* p = o->proto;
+        if (o->kind == Kind::kSuper) {
+            p = p ? p->proto : nullptr;
+        }
+        return p ? Value::Obj(p) : Value{};
     }
     if (o->kind == Kind::kSuper) {
         Object* start = o->superHome ? o->superHome->proto : nullptr;
@@ -558,6 +571,12 @@ bool Vm::InstanceOf(Object* o, Object* constructor) {
 // Calls
 
 Value Vm::Call(const Value& fn, Object* self, std::vector<Value> args, Object* home) {
+    if (fn.IsObject() && fn.object->kind == Kind::kSuper) {
+        // super(...): the constructor one prototype level up, on the same object.
+        Object* level = fn.object->superHome;
+        Value ctor = level ? GetMember(level, "__constructor__") : Value{};
+        return Call(ctor, fn.object->superThis, std::move(args), level ? level->proto : nullptr);
+    }
     if (!fn.IsObject() || fn.object->kind != Kind::kFunction) {
         return {};
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <span>
@@ -207,6 +208,7 @@ private:
 
     int version_;
     Host* host_;
+    bool debug_ = std::getenv("AVM1_TRACE_ACTIONS") != nullptr;
     Heap heap_;
     uint64_t actions_ = 0;
     int toStringDepth_ = 0;
