@@ -148,7 +148,7 @@ Value FunctionCallM(Vm& vm, Object* self, std::vector<Value>& a) {
     if (a.size() > 1) {
         rest.assign(a.begin() + 1, a.end());
     }
-    Object* t = thisArg.IsNullish() ? nullptr : vm.ToObject(thisArg);
+    Object* t = thisArg.IsNullish() ? vm.global : vm.ToObject(thisArg);
     return vm.Call(Value::Obj(self), t, std::move(rest));
 }
 
@@ -164,7 +164,7 @@ Value FunctionApply(Vm& vm, Object* self, std::vector<Value>& a) {
             rest.push_back(vm.GetMember(list.object, std::to_string(i)));
         }
     }
-    Object* t = thisArg.IsNullish() ? nullptr : vm.ToObject(thisArg);
+    Object* t = thisArg.IsNullish() ? vm.global : vm.ToObject(thisArg);
     return vm.Call(Value::Obj(self), t, std::move(rest));
 }
 
@@ -1086,7 +1086,7 @@ void Vm::InstallBuiltins() {
     objectProto = heap_.New<Object>(Kind::kObject);
     functionProto = heap_.New<Object>(Kind::kObject);
     functionProto->proto = objectProto;
-    global = NewObject();
+    global = heap_.New<Object>(Kind::kObject);  // bare: no prototype
 
     auto method = [this](Object* into, const char* name, NativeFn fn) {
         NewNative(name, fn, into, kDontEnum | kDontDelete);

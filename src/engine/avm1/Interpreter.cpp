@@ -406,6 +406,9 @@ Value Vm::ResolvePath(Frame& f, const std::string& path, bool& ok) {
     }
     // Dotted paths: the first name through the scope chain, the rest as members.
     size_t dot = path.find('.');
+    if (dot == std::string::npos) {
+        return GetVariable(f, path);
+    }
     std::string head = path.substr(0, dot);
     Value cur = GetVariable(f, head);
     size_t i = dot + 1;
@@ -684,9 +687,9 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 break;
             }
             case 0x22: {
-                int index = ClampToInt(ToNumber(pop()));
+                double d = ToNumber(pop());
                 ClipObject* clip = ResolveTargetValue(f, pop());
-                push(clip ? clip->GetPropertyByIndex(index) : Value{});
+                push(clip && !std::isnan(d) ? clip->GetPropertyByIndex(ClampToInt(d)) : Value{});
                 break;
             }
             case 0x23: {
@@ -809,6 +812,17 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x3B: {  // Delete2
                 std::string name = ToString(pop());
                 bool done = false;
+                size_t sep = name.find_last_of(".:/");
+                if (sep != std::string::npos && sep > 0) {
+                    bool ok;
+                    Value base = ResolvePath(f, name.substr(0, sep), ok);
+                    if (!base.IsObject() && name[sep] != '.') {
+                        ClipObject* clip = ResolveTarget(f, name.substr(0, sep));
+                        base = clip ? Value::Obj(clip) : Value{};
+                    }
+                    push(Value::Bool(base.IsObject() && DeleteMember(base.object, name.substr(sep + 1))));
+                    break;
+                }
                 for (Scope* s = f.scope.get(); s; s = s->parent.get()) {
                     Object* o = s->timeline ? static_cast<Object*>(f.target) : s->object;
                     if (o && HasOwnProperty(o, name)) {
@@ -952,8 +966,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x47: {  // Add2
                 Value bv = pop(), av = pop();
-                Value a = ToPrimitive(av);
                 Value b = ToPrimitive(bv);
+                Value a = ToPrimitive(av);
                 if (a.IsString() || b.IsString()) {
                     std::string sa = ToString(a), sb = ToString(b);
                     CheckString(sa.size() + sb.size());
@@ -1034,7 +1048,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     break;
                 }
                 if (name.empty()) {
-                    push(Call(o, nullptr, std::move(args)));
+                    push(Call(o, f.target ? static_cast<Object*>(f.target) : nullptr, std::move(args)));
                     break;
                 }
                 Object* holder = nullptr;

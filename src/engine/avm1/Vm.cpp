@@ -77,7 +77,7 @@ bool Vm::IsVisible(const Property& p) const {
 Value Vm::ToPrimitiveObject(Object* o, bool preferString) {
     if (o->IsClip()) {
         // A clip is its path as text and nothing as a number.
-        return preferString ? Value::String(static_cast<ClipObject*>(o)->TargetPath()) : Value{};
+        return preferString ? Value::String(static_cast<ClipObject*>(o)->TargetPath()) : Value::Obj(o);
     }
     if (toStringDepth_ > 32) {
         return Value::String(o->kind == Kind::kFunction ? "[type Function]" : "[type Object]");
@@ -87,25 +87,33 @@ Value Vm::ToPrimitiveObject(Object* o, bool preferString) {
         int& d;
         ~Guard() { --d; }
     } guard{toStringDepth_};
-    const char* order[2] = {"valueOf", "toString"};
-    if (preferString) {
-        std::swap(order[0], order[1]);
-    }
-    bool any = false;
-    for (const char* name : order) {
+    // Numbers and sums ask valueOf (its object result stays an object); text asks toString first.
+    auto callable = [this, o](const char* name, Value& out) {
         Value fn = GetMember(o, name);
-        if (fn.IsObject() && fn.object->kind == Kind::kFunction) {
-            any = true;
-            Value r = Call(fn, o, {});
-            if (!r.IsObject()) {
-                return r;
-            }
+        if (!fn.IsObject() || fn.object->kind != Kind::kFunction) {
+            return false;
         }
+        out = Call(fn, o, {});
+        return true;
+    };
+    Value r;
+    if (preferString) {
+        if (callable("toString", r) && !r.IsObject()) {
+            return r;
+        }
+        Value v;
+        if (callable("valueOf", v) && !v.IsObject()) {
+            return v;
+        }
+        return r.IsObject() ? r : Value{};
     }
-    if (!any) {
-        return Value{};  // no valueOf and no toString
+    if (callable("valueOf", r)) {
+        return r;
     }
-    return Value::String(o->kind == Kind::kFunction ? "[type Function]" : "[type Object]");
+    if (callable("toString", r)) {
+        return r;
+    }
+    return Value{};
 }
 
 Value Vm::ToPrimitive(const Value& v, bool preferString) {
@@ -120,7 +128,7 @@ std::string Vm::ToString(const Value& v) {
         return PrimitiveToString(v, version_);
     }
     Value p = ToPrimitiveObject(v.object, true);
-    if (p.IsUndefined() && !HasProperty(v.object, "toString")) {
+    if (p.IsObject() || (p.IsUndefined() && !HasProperty(v.object, "toString"))) {
         return v.object->kind == Kind::kFunction ? "[type Function]" : "[type Object]";
     }
     return PrimitiveToString(p, version_);
@@ -134,6 +142,9 @@ double Vm::ToNumber(const Value& v) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     Value p = ToPrimitiveObject(v.object, false);
+    if (p.IsObject()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     return PrimitiveToNumber(p, version_);
 }
 
