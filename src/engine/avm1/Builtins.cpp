@@ -858,8 +858,6 @@ Value GlobalParseInt(Vm& vm, Object*, std::vector<Value>& a) {
         if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
             radix = 16;
             i += 2;
-        } else if (i + 1 < s.size() && s[i] == '0') {
-            radix = 8;
         } else {
             radix = 10;
         }

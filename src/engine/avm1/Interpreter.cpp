@@ -1517,9 +1517,9 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     }
                     clip->GotoFrame(frame + bias, play);
                 } else if (clip) {
-                    double d = ToNumber(v);
-                    if (!std::isnan(d)) {
-                        clip->GotoFrame(avm1::ClampToInt(d) - 1 + bias, play);
+                    int frame = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(ToNumber(v))) - 1u);
+                    if (frame >= 0) {
+                        clip->GotoFrame(frame + bias, play);
                     }
                 }
                 break;

@@ -96,6 +96,7 @@ double StringToNumber(std::string_view s, int swfVersion) {
     while (i < s.size() && IsSpace(s[i])) {
         ++i;
     }
+    const bool leadingSpace = i > 0;
     s = s.substr(i);
     if (s.empty()) {
         return kNaN;
@@ -124,7 +125,7 @@ double StringToNumber(std::string_view s, int swfVersion) {
             double r = static_cast<int32_t>(v);
             return negative ? -r : r;
         }
-        if (swfVersion >= 6 && s.size() > at + 1 && s[at] == '0') {
+        if (swfVersion >= 6 && !leadingSpace && s.size() > at + 1 && s[at] == '0') {
             bool octal = true;
             for (size_t k = at + 1; k < s.size(); ++k) {
                 if (s[k] < '0' || s[k] > '7') {

@@ -27,11 +27,8 @@ int FrameArg(Vm& vm, Clip* c, const Value& v) {
             return f;
         }
     }
-    double d = vm.ToNumber(v);
-    if (std::isnan(d)) {
-        return -1;
-    }
-    return avm1::ClampToInt(d) - 1;
+    // Frame numbers wrap as 32-bit integers.
+    return static_cast<int32_t>(static_cast<uint32_t>(avm1::ToInt32(vm.ToNumber(v))) - 1u);
 }
 
 Value McPlay(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -51,8 +48,8 @@ Value McStop(Vm& vm, Object* self, std::vector<Value>& a) {
 Value McGotoAndPlay(Vm& vm, Object* self, std::vector<Value>& a) {
     if (Clip* c = AsClip(self)) {
         int f = FrameArg(vm, c, Arg(a, 0));
-        if (f >= 0 || !Arg(a, 0).IsString()) {
-            c->GotoFrame(std::max(f, 0), true);
+        if (f >= 0) {
+            c->GotoFrame(f, true);
         }
     }
     return {};
@@ -61,8 +58,8 @@ Value McGotoAndPlay(Vm& vm, Object* self, std::vector<Value>& a) {
 Value McGotoAndStop(Vm& vm, Object* self, std::vector<Value>& a) {
     if (Clip* c = AsClip(self)) {
         int f = FrameArg(vm, c, Arg(a, 0));
-        if (f >= 0 || !Arg(a, 0).IsString()) {
-            c->GotoFrame(std::max(f, 0), false);
+        if (f >= 0) {
+            c->GotoFrame(f, false);
         }
     }
     return {};

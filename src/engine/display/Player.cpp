@@ -755,13 +755,18 @@ void Player::GotoFrame(Clip* clip, int frame) {
         return;
     }
     int total = static_cast<int>(clip->frames->size());
-    frame = std::max(0, std::min(frame, total - 1));
+    if (frame < 0) {
+        return;  // before the first frame: ignored
+    }
+    // Past the last frame: the last frame is shown, its actions do not run.
+    bool past = frame >= total;
+    frame = std::min(frame, total - 1);
     if (frame == clip->current) {
         return;
     }
     if (frame > clip->current) {
         for (int f = clip->current + 1; f <= frame && !clip->removed; ++f) {
-            EnterFrame(clip, f, f == frame);
+            EnterFrame(clip, f, f == frame && !past);
         }
         return;
     }
@@ -825,7 +830,9 @@ void Player::GotoFrame(Clip* clip, int frame) {
         }
     }
     clip->current = frame;
-    QueueFrameActions(clip, frame);
+    if (!past) {
+        QueueFrameActions(clip, frame);
+    }
     for (auto& [depth, w] : want) {
         if (clip->children.count(depth)) {
             continue;
