@@ -20,13 +20,23 @@ struct Vm::Frame {
     ClipObject* target = nullptr;  // timeline actions and the timeline link of the scope chain
     ClipObject* baseClip = nullptr;
     std::shared_ptr<const std::vector<std::string>> constants;
-    std::vector<Value> registers;
+    std::vector<Value> registers;          // a function's own registers
+    std::vector<Value>* globalRegisters = nullptr;  // the four of the action list that runs
     Object* locals = nullptr;  // function activation; null for timeline code
     Object* callee = nullptr;
     Object* home = nullptr;
     int version = 0;
-    std::vector<Value> stack;
     Value returnValue;
+
+    Value* Register(size_t r) {
+        if (r < registers.size()) {
+            return &registers[r];
+        }
+        if (globalRegisters && r < globalRegisters->size()) {
+            return &(*globalRegisters)[r];
+        }
+        return nullptr;
+    }
 };
 
 namespace {
@@ -168,7 +178,15 @@ void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner, size_t start
     f.self = clip;
     f.target = clip;
     f.baseClip = clip;
-    f.registers.resize(4);
+    std::vector<Value> listRegisters(4);
+    f.globalRegisters = &listRegisters;
+    std::vector<Value>* savedRegisters = globalRegisters_;
+    globalRegisters_ = &listRegisters;
+    struct RestoreRegisters {
+        std::vector<Value>*& slot;
+        std::vector<Value>* saved;
+        ~RestoreRegisters() { slot = saved; }
+    } restoreRegisters{globalRegisters_, savedRegisters};
     f.version = version;
     ClipObject* savedTarget = currentTarget;
     currentTarget = clip;
@@ -221,6 +239,7 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
         home = self->proto;
     }
     f.home = home;
+    f.globalRegisters = globalRegisters_;
 
     Object* arguments = NewArray(args);
     Define(arguments, "callee", Value::Obj(fn), kDontEnum);
@@ -239,7 +258,7 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
         uint16_t flags = sf.flags;
         size_t r = 1;
         auto preload = [&](const Value& v) {
-            if (r < f.registers.size()) {
+            if (r < f.registers.size()) {  // past the function's own registers nothing is preloaded
                 f.registers[r] = v;
             }
             ++r;
@@ -272,15 +291,14 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
             Value v = i < args.size() ? args[i] : Value{};
             uint8_t reg = i < sf.paramRegisters.size() ? sf.paramRegisters[i] : 0;
             if (reg != 0) {
-                if (reg < f.registers.size()) {
-                    f.registers[reg] = v;
+                if (Value* slot = f.Register(reg)) {
+                    *slot = v;
                 }
             } else {
                 Define(activation, sf.params[i], v);
             }
         }
     } else {
-        f.registers.resize(4);
         Define(activation, "arguments", Value::Obj(arguments));
         Define(activation, "super", Value::Obj(makeSuper()));
         for (size_t i = 0; i < sf.params.size(); ++i) {
@@ -294,7 +312,14 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
         ~Guard() { --d; }
     } guard{callDepth};
     size_t jump = 0;
-    Execute(f, f.codeStart, f.codeEnd, jump);
+    size_t base = stack_.size();
+    try {
+        Execute(f, f.codeStart, f.codeEnd, jump);
+    } catch (...) {
+        stack_.resize(std::min(stack_.size(), base));
+        throw;
+    }
+    stack_.resize(std::min(stack_.size(), base));
     return f.returnValue;
 }
 
@@ -509,7 +534,7 @@ void Vm::SetVariable(Frame& f, const std::string& name, const Value& value) {
 
 Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
     const uint8_t* code = f.owner->data();
-    std::vector<Value>& st = f.stack;
+    std::vector<Value>& st = stack_;  // one stack, shared by the action lists of a frame
     auto pop = [&st]() -> Value {
         if (st.empty()) {
             return Value{};
@@ -1135,8 +1160,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x87: {
                 if (len >= 1) {
                     uint8_t r = code[payload];
-                    if (r < f.registers.size()) {
-                        f.registers[r] = st.empty() ? Value{} : st.back();
+                    if (Value* slot = f.Register(r)) {
+                        *slot = st.empty() ? Value{} : st.back();
                     }
                 }
                 break;
@@ -1295,8 +1320,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     st.resize(std::min(st.size(), depth));
                     if (flags & 1) {
                         if (flags & 4) {
-                            if (catchRegister < f.registers.size()) {
-                                f.registers[catchRegister] = t.value;
+                            if (Value* slot = f.Register(catchRegister)) {
+                                *slot = t.value;
                             }
                         } else if (f.locals) {
                             Define(f.locals, catchName, t.value);
@@ -1406,7 +1431,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                         push(Value{});
                     } else if (type == 4 && left >= 1) {
                         uint8_t r = code[at++];
-                        push(r < f.registers.size() ? f.registers[r] : Value{});
+                        Value* slot = f.Register(r);
+                        push(slot ? *slot : Value{});
                     } else if (type == 5 && left >= 1) {
                         push(boolResult(code[at++] != 0));
                     } else if (type == 6 && left >= 8) {

@@ -214,7 +214,11 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
         if (o->kind == Kind::kSuper) {
             p = p ? p->proto : nullptr;
         }
-        return p ? Value::Obj(p) : Value{};
+        if (!p) {
+            const Property* raw = o->props.Find(Key(name));
+            return raw ? raw->value : Value{};
+        }
+        return Value::Obj(p);
     }
     if (o->kind == Kind::kSuper) {
         Object* start = o->superHome ? o->superHome->proto : nullptr;
@@ -348,6 +352,12 @@ void Vm::SetMember(Object* o, const std::string& name, const Value& value) {
     }
     if (name == "__proto__") {
         o->proto = value.IsObject() ? value.object : nullptr;
+        // Any other value is kept as it is; the chain then ends here.
+        if (value.IsObject()) {
+            o->props.Remove(Key(name));
+        } else {
+            Define(o, name, value, kDontEnum);
+        }
         return;
     }
     if (o->kind == Kind::kSuper) {

@@ -188,6 +188,7 @@ public:
     void RunIntervals(double nowMs);
 
     int callDepth = 0;
+    void ClearStack() { stack_.clear(); }
     ClipObject* currentTarget = nullptr;  // the timeline of the running code
     ClipObject* rootClip = nullptr;
 
@@ -211,6 +212,8 @@ private:
     bool debug_ = std::getenv("AVM1_TRACE_ACTIONS") != nullptr;
     Heap heap_;
     uint64_t actions_ = 0;
+    std::vector<Value> stack_;
+    std::vector<Value>* globalRegisters_ = nullptr;
     int toStringDepth_ = 0;
 
     friend struct BuiltinsAccess;

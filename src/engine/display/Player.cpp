@@ -884,6 +884,7 @@ void Player::Tick() {
         RunQueue();
     }
     vm_->RunIntervals(timeMs_);
+    vm_->ClearStack();
     ++framesRun_;
     if (vm_->GetHeap().SinceCollect() > 20000) {
         vm_->GetHeap().Collect(vm_->Roots());
