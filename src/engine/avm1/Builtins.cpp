@@ -1080,6 +1080,8 @@ Value BroadcasterInitialize(Vm& vm, Object* self, std::vector<Value>& a) {
 
 }  // namespace
 
+void InstallXml(Vm& vm);
+
 void Vm::InstallBuiltins() {
     objectProto = heap_.New<Object>(Kind::kObject);
     functionProto = heap_.New<Object>(Kind::kObject);
@@ -1230,6 +1232,7 @@ void Vm::InstallBuiltins() {
     method(global, "clearInterval", GlobalClearInterval);
     method(global, "clearTimeout", GlobalClearInterval);
     method(global, "ASSetPropFlags", GlobalASSetPropFlags);
+    InstallXml(*this);
     constant(global, "NaN", Value::Number(kNaN));
     constant(global, "Infinity", Value::Number(std::numeric_limits<double>::infinity()));
 }
