@@ -149,7 +149,7 @@ void Serialize(Vm& vm, XmlNode* n, std::string& out, int depth) {
         out += Escape(n->value, false);
         return;
     }
-    bool named = n->hasName && !n->document;
+    bool named = n->hasName && n->type == 1;
     if (named) {
         out += "<" + n->name;
         for (const std::string& k : vm.EnumerateKeys(n->attributes)) {
@@ -498,6 +498,14 @@ GETTER(GetAttributes, Value::Obj(n->attributes))
 GETTER(GetParent, NodeValue(n->parent))
 GETTER(GetFirstChild, NodeValue(n->children.empty() ? nullptr : n->children.front()))
 GETTER(GetLastChild, NodeValue(n->children.empty() ? nullptr : n->children.back()))
+GETTER(GetLocalName, n->hasName && n->type == 1
+                         ? Value::String(n->name.find(':') == std::string::npos ? n->name
+                                                                                : n->name.substr(n->name.find(':') + 1))
+                         : Value::Null())
+GETTER(GetPrefix, n->hasName && n->type == 1
+                      ? Value::String(n->name.find(':') == std::string::npos ? ""
+                                                                             : n->name.substr(0, n->name.find(':')))
+                      : Value::Null())
 #undef GETTER
 
 Value GetChildNodes(Vm& vm, Object* self, std::vector<Value>&) {
@@ -525,6 +533,21 @@ Value Sibling(XmlNode* n, int step) {
         return Value::Null();
     }
     return Value::Obj(v[static_cast<size_t>(i)]);
+}
+
+Value GetNamespace(Vm& vm, Object* self, std::vector<Value>&) {
+    XmlNode* n = AsNode(self);
+    if (!n || !n->hasName || n->type != 1) {
+        return Value::Null();
+    }
+    size_t colon = n->name.find(':');
+    std::string attr = colon == std::string::npos ? "xmlns" : "xmlns:" + n->name.substr(0, colon);
+    for (XmlNode* p = n; p; p = p->parent) {
+        if (p->attributes && vm.HasOwnProperty(p->attributes, attr)) {
+            return vm.GetMember(p->attributes, attr);
+        }
+    }
+    return Value::String("");
 }
 
 Value GetNext(Vm& vm, Object* self, std::vector<Value>&) {
@@ -588,6 +611,9 @@ void InstallXml(Vm& vm) {
     accessor(np, "lastChild", GetLastChild, nullptr);
     accessor(np, "nextSibling", GetNext, nullptr);
     accessor(np, "previousSibling", GetPrevious, nullptr);
+    accessor(np, "localName", GetLocalName, nullptr);
+    accessor(np, "prefix", GetPrefix, nullptr);
+    accessor(np, "namespaceURI", GetNamespace, nullptr);
 
     vm.xmlProto = vm.GetHeap().New<Object>(Kind::kObject);
     vm.xmlProto->proto = np;
