@@ -612,7 +612,11 @@ Value StringSubstr(Vm& vm, Object* self, std::vector<Value>& a) {
     double from = a.size() > 0 ? RelativeIndex(NumArg(vm, a, 0), len) : 0;
     double count = (a.size() > 1 && !a[1].IsUndefined()) ? ToInteger(NumArg(vm, a, 1)) : len - from;
     if (count < 0) {
-        count = std::max(0.0, len - from + count);
+        // A negative length counts from the end of the whole string; reaching the end gives nothing.
+        count = len + count;
+        if (from + count >= len) {
+            return Value::String("");
+        }
     }
     count = std::min(count, len - from);
     if (count <= 0) {

@@ -698,8 +698,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     f.target = f.baseClip;
                 } else {
                     f.target = ResolveTargetValue(f, t);
-                    if (!f.target) {
-                        f.target = f.baseClip;
+                    if (!f.target && f.baseClip) {
+                        f.target = static_cast<ClipObject*>(f.baseClip->RootClip());
                     }
                 }
                 break;
@@ -1194,8 +1194,9 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 std::string t;
                 ReadString(code, at, payloadEnd, t);
                 f.target = t.empty() ? f.baseClip : ResolveTarget(f, t);
-                if (!f.target) {
-                    f.target = f.baseClip;  // a target that does not exist leaves the timeline as it was
+                if (!f.target && f.baseClip) {
+                    // A target that does not exist is the root.
+                    f.target = static_cast<ClipObject*>(f.baseClip->RootClip());
                 }
                 break;
             }
