@@ -449,6 +449,9 @@ void Vm::SetMember(Object* o, const std::string& name, const Value& value) {
         own = &o->props.Add(key, name);
     }
     own->value = stored;
+    if (onSet) {
+        onSet(o, name, stored);
+    }
 }
 
 bool Vm::DeleteMember(Object* o, const std::string& name) {

@@ -187,6 +187,8 @@ public:
     int nextIntervalId = 1;
     void RunIntervals(double nowMs);
 
+    // Told of every property written through SetMember (the host watches its movie's variables).
+    std::function<void(Object* o, const std::string& name, const Value& value)> onSet;
     int callDepth = 0;
     void ClearStack() { stack_.clear(); }
     ClipObject* currentTarget = nullptr;  // the timeline of the running code

@@ -1,5 +1,6 @@
 // MovieClip, Button, TextField, Stage, Key and Mouse as scripts see them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/display/Player.h"

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kTimelineDepthOffset = -16384;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159265358979323846;
 
 std::string Lower(std::string s) {
     for (char& c : s) {
@@ -58,7 +59,7 @@ int PropertyIndex(const std::string& name) {
 }
 
 void UpdateMatrix(Clip* c) {
-    double r = c->rotation * M_PI / 180.0;
+    double r = c->rotation * kPi / 180.0;
     double sx = c->xscale / 100.0, sy = c->yscale / 100.0;
     c->matrix.scaleX = sx * std::cos(r);
     c->matrix.rotateSkew0 = sx * std::sin(r);
@@ -70,7 +71,7 @@ void ReadMatrix(Clip* c) {
     const swf::Matrix& m = c->matrix;
     c->xscale = std::sqrt(m.scaleX * m.scaleX + m.rotateSkew0 * m.rotateSkew0) * 100.0;
     c->yscale = std::sqrt(m.scaleY * m.scaleY + m.rotateSkew1 * m.rotateSkew1) * 100.0;
-    c->rotation = std::atan2(m.rotateSkew0, m.scaleX) * 180.0 / M_PI;
+    c->rotation = std::atan2(m.rotateSkew0, m.scaleX) * 180.0 / kPi;
 }
 
 swf::Rect TransformRect(const swf::Rect& r, const swf::Matrix& m) {
@@ -602,7 +603,8 @@ void Player::PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame) {
         existing = nullptr;
         (void)m;
     } else if (existing && !op.move) {
-        return;  // the depth is taken: the new placement is ignored
+        RemoveChild(existing);  // a new placement at a taken depth replaces what is there
+        existing = nullptr;
     }
     auto kindIt = movie_->characters.find(*op.characterId);
     swf::CharacterKind kind = kindIt == movie_->characters.end() ? swf::CharacterKind::kOther : kindIt->second;
@@ -864,9 +866,16 @@ void Player::CollectClips(Clip* clip, std::vector<Clip*>& out) {
     }
 }
 
+void Player::ShowFirstFrame() {
+    if (!firstFrameShown_) {
+        firstFrameShown_ = true;
+        EnterFrame(root_, 0, true);
+    }
+}
+
 void Player::Tick() {
     if (framesRun_ == 0) {
-        EnterFrame(root_, 0, true);
+        ShowFirstFrame();
         RunQueue();
     } else {
         timeMs_ += movie_->frameRate > 0 ? 1000.0 / movie_->frameRate : 1000.0 / 12;

@@ -99,6 +99,8 @@ public:
 
     // Runs one frame: the first call shows and runs the first frame.
     void Tick();
+    // Places what the first frame shows and queues its actions without running them (the first Tick does).
+    void ShowFirstFrame();
     int FramesRun() const { return framesRun_; }
     Clip* Root() { return root_; }
     avm1::Vm& GetVm() { return *vm_; }
@@ -156,6 +158,7 @@ private:
     std::unordered_map<const void*, std::shared_ptr<const std::vector<uint8_t>>> shared_;
     std::map<std::pair<const void*, uint16_t>, bool> initDone_;
     int framesRun_ = 0;
+    bool firstFrameShown_ = false;
     double timeMs_ = 0;
     int instanceCounter_ = 0;
     uint64_t order_ = 0;
