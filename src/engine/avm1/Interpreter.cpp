@@ -933,18 +933,23 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x42: {  // InitArray
                 double n = ToNumber(pop());
-                size_t count = (std::isnan(n) || n < 0) ? 0 : static_cast<size_t>(std::min(n, 1e7));
+                double count = (std::isnan(n) || n < 0) ? 0 : std::min(n, 4294967295.0);
+                // Elements come from the stack; a count beyond it leaves the rest undefined.
+                size_t take = static_cast<size_t>(std::min(count, static_cast<double>(st.size())));
                 std::vector<Value> items;
-                for (size_t i = 0; i < count; ++i) {
+                for (size_t i = 0; i < take; ++i) {
                     Charge();
                     items.push_back(pop());
                 }
-                push(Value::Obj(NewArray(items)));
+                Object* array = NewArray(items);
+                array->length = static_cast<uint32_t>(count);
+                push(Value::Obj(array));
                 break;
             }
             case 0x43: {  // InitObject
                 double n = ToNumber(pop());
                 size_t count = (std::isnan(n) || n < 0) ? 0 : static_cast<size_t>(std::min(n, 1e7));
+                count = std::min(count, (st.size() + 1) / 2);
                 std::vector<std::pair<std::string, Value>> pairs;
                 for (size_t i = 0; i < count; ++i) {
                     Charge();
