@@ -263,23 +263,69 @@ Button ParseButton(std::span<const uint8_t> body, bool second) {
 
 CharacterKind KindOf(uint16_t code) {
     switch (code) {
-        case 2: case 22: case 32: case 83: return CharacterKind::kShape;
-        case 39: return CharacterKind::kSprite;
-        case 37: return CharacterKind::kEditText;
-        case 7: case 34: return CharacterKind::kButton;
-        case 11: case 33: return CharacterKind::kText;
-        case 6: case 20: case 21: case 35: case 36: case 90: return CharacterKind::kBitmap;
-        case 10: case 48: case 62: case 75: return CharacterKind::kFont;
-        case 14: return CharacterKind::kSound;
-        case 46: case 84: return CharacterKind::kMorphShape;
-        default: return CharacterKind::kOther;
+        case 2:
+        case 22:
+        case 32:
+        case 83:
+            return CharacterKind::kShape;
+        case 39:
+            return CharacterKind::kSprite;
+        case 37:
+            return CharacterKind::kEditText;
+        case 7:
+        case 34:
+            return CharacterKind::kButton;
+        case 11:
+        case 33:
+            return CharacterKind::kText;
+        case 6:
+        case 20:
+        case 21:
+        case 35:
+        case 36:
+        case 90:
+            return CharacterKind::kBitmap;
+        case 10:
+        case 48:
+        case 62:
+        case 75:
+            return CharacterKind::kFont;
+        case 14:
+            return CharacterKind::kSound;
+        case 46:
+        case 84:
+            return CharacterKind::kMorphShape;
+        default:
+            return CharacterKind::kOther;
     }
 }
 
 bool DefinesCharacter(uint16_t code) {
     switch (code) {
-        case 2: case 22: case 32: case 83: case 39: case 37: case 7: case 34: case 11: case 33: case 6: case 20:
-        case 21: case 35: case 36: case 90: case 10: case 48: case 62: case 75: case 14: case 46: case 84: case 60:
+        case 2:
+        case 22:
+        case 32:
+        case 83:
+        case 39:
+        case 37:
+        case 7:
+        case 34:
+        case 11:
+        case 33:
+        case 6:
+        case 20:
+        case 21:
+        case 35:
+        case 36:
+        case 90:
+        case 10:
+        case 48:
+        case 62:
+        case 75:
+        case 14:
+        case 46:
+        case 84:
+        case 60:
             return true;
         default:
             return false;
@@ -433,8 +479,12 @@ Shape ParseShape(std::span<const uint8_t> body, int version) {
 namespace {
 
 // The control tags of one timeline (the movie's or a sprite's) and, at the top level, the definitions.
-void ParseTimeline(std::span<const uint8_t> data, Movie& m, std::vector<Frame>& frames, uint16_t declared,
-                   bool lenient, bool top) {
+void ParseTimeline(std::span<const uint8_t> data,
+                   Movie& m,
+                   std::vector<Frame>& frames,
+                   uint16_t declared,
+                   bool lenient,
+                   bool top) {
     BitReader r(data);
     Frame pending;
     bool pendingUsed = false;

@@ -122,10 +122,10 @@ struct Movie {
     std::map<uint16_t, EditText> editTexts;
     std::map<uint16_t, Button> buttons;
     std::map<uint16_t, CharacterKind> characters;  // every defined character
-    std::map<std::string, uint16_t> exports;        // ExportAssets: name -> character
-    uint16_t maxRecursion = 256;  // ScriptLimits
+    std::map<std::string, uint16_t> exports;       // ExportAssets: name -> character
+    uint16_t maxRecursion = 256;                   // ScriptLimits
     uint16_t scriptTimeoutSeconds = 15;
-    bool truncated = false;                         // lenient parsing stopped at a damaged tag
+    bool truncated = false;  // lenient parsing stopped at a damaged tag
 
     // Frame index of a label (compared without regard to case), or -1.
     int FindLabel(const std::string& label) const;

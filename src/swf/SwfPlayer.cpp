@@ -294,9 +294,9 @@ void MoviePlayer::SetVariable(const std::string& name, const std::string& value)
         return;
     }
     // The host's variables are kept for the next movie loaded too.
-    early_.erase(std::remove_if(early_.begin(), early_.end(),
-                                [&](const auto& e) { return Lower(e.first) == Lower(stripped); }),
-                 early_.end());
+    early_.erase(
+        std::remove_if(early_.begin(), early_.end(), [&](const auto& e) { return Lower(e.first) == Lower(stripped); }),
+        early_.end());
     early_.emplace_back(stripped, value);
     if (!engine_) {
         if (host_) {
@@ -360,8 +360,8 @@ void MoviePlayer::RunActions(std::span<const uint8_t> code) {
         return;
     }
     std::vector<uint8_t> copy(code.begin(), code.end());
-    engine_->GetVm().RunTimelineCode(std::make_shared<const std::vector<uint8_t>>(std::move(copy)),
-                                     engine_->Root(), movie_->version);
+    engine_->GetVm().RunTimelineCode(std::make_shared<const std::vector<uint8_t>>(std::move(copy)), engine_->Root(),
+                                     movie_->version);
     engine_->RunQueue();
     ++revision_;
 }

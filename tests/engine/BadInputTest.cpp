@@ -59,6 +59,17 @@ std::vector<BadCase> Cases() {
         cases.push_back({"cyclic prototypes", Bytes(c)});
     }
     {
+        Code getter;  // a getter that reads its own property: o.x calls get() which reads this.x ...
+        getter.Register(1).S("x").Op(0x4E).Op(0x3E);
+        Code c;
+        c.Function2("get", {}, 2, 0x0001, getter);
+        c.S("o").I(0).Op(0x43).Op(0x1D);
+        c.a.PushNull();
+        c.GetVar("get").S("x").CallMethodOn("o", "addProperty", 3).Op(0x17);
+        c.GetVar("o").S("x").Op(0x4E).Op(0x17);
+        cases.push_back({"recursion through a getter", Bytes(c)});
+    }
+    {
         Code c;  // endless loop
         c.a.Jump(-5);
         cases.push_back({"endless loop", Bytes(c)});
@@ -71,8 +82,8 @@ std::vector<BadCase> Cases() {
     cases.push_back({"try blocks past the code", {0x8F, 0x07, 0x00, 3, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0}});
     cases.push_back({"with block past the code", {0x96, 0x02, 0x00, 0x02, 0x00, 0x94, 0x02, 0x00, 0xFF, 0x7F, 0}});
     cases.push_back({"jump out of the code", {0x99, 0x02, 0x00, 0x00, 0x80, 0x26, 0}});
-    cases.push_back({"constant pool count past its strings", {0x88, 0x04, 0x00, 0xFF, 0xFF, 'a', 0, 0x96, 0x02,
-                                                              0x00, 0x08, 0x05, 0x26, 0}});
+    cases.push_back({"constant pool count past its strings",
+                     {0x88, 0x04, 0x00, 0xFF, 0xFF, 'a', 0, 0x96, 0x02, 0x00, 0x08, 0x05, 0x26, 0}});
     cases.push_back({"pops from an empty stack", {0x26, 0x17, 0x4E, 0x52, 0x3D, 0x42, 0x43, 0x0A, 0x47, 0}});
     cases.push_back({"register past the registers", {0x96, 0x02, 0x00, 0x04, 0xFF, 0x87, 0x01, 0x00, 0xFE, 0}});
     return cases;

@@ -9,8 +9,8 @@ using enginetest::Code;
 using enginetest::RunCode;
 
 constexpr uint8_t kTrace = 0x26, kCallMethod = 0x52, kInitArray = 0x42, kSetVariable = 0x1D, kSetMember = 0x4F,
-                  kGetMember = 0x4E, kReturn = 0x3E, kMultiply = 0x0C, kThrow = 0x2A, kNewObject = 0x40,
-                  kTypeOf = 0x44, kInstanceOf = 0x54, kPop = 0x17;
+                  kGetMember = 0x4E, kReturn = 0x3E, kMultiply = 0x0C, kThrow = 0x2A, kNewObject = 0x40, kTypeOf = 0x44,
+                  kInstanceOf = 0x54, kPop = 0x17;
 
 TEST(Builtins, StringMethods) {
     Code c;
@@ -30,7 +30,7 @@ TEST(Builtins, ArrayMethods) {
     // a = [3, 10, 2]: the first element is pushed last.
     c.S("a").N(2).N(10).N(3).I(3).Op(kInitArray).Op(kSetVariable);
     c.CallMethodOn("a", "sort", 0).Op(kPop);
-    c.S("-").CallMethodOn("a", "join", 1).Op(kTrace);  // text order
+    c.S("-").CallMethodOn("a", "join", 1).Op(kTrace);   // text order
     c.N(16 | 2).CallMethodOn("a", "sort", 1).Op(kPop);  // numeric, descending
     c.GetVar("a").Op(kTrace);
     c.N(9).CallMethodOn("a", "push", 1).Op(kTrace);
@@ -84,14 +84,8 @@ TEST(Builtins, TryCatchFinally) {
         return b;
     };
     auto t = bytes(tryBody), k = bytes(catchBody), f = bytes(finallyBody);
-    std::vector<uint8_t> p = {3,
-                              static_cast<uint8_t>(t.size()),
-                              0,
-                              static_cast<uint8_t>(k.size()),
-                              0,
-                              static_cast<uint8_t>(f.size()),
-                              0,
-                              'e',
+    std::vector<uint8_t> p = {3, static_cast<uint8_t>(t.size()), 0, static_cast<uint8_t>(k.size()),
+                              0, static_cast<uint8_t>(f.size()), 0, 'e',
                               0};
     Code c;
     c.a.Op(0x8F, p);

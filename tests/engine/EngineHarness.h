@@ -56,8 +56,12 @@ struct Code {
         return *this;
     }
     // DefineFunction2 with parameters in registers firstParam.. and the given body.
-    Code& Function2(const std::string& name, const std::vector<std::string>& params, uint8_t registers,
-                    uint16_t flags, const Code& body, uint8_t firstParam = 1) {
+    Code& Function2(const std::string& name,
+                    const std::vector<std::string>& params,
+                    uint8_t registers,
+                    uint16_t flags,
+                    const Code& body,
+                    uint8_t firstParam = 1) {
         std::vector<uint8_t> p(name.begin(), name.end());
         p.push_back(0);
         p.push_back(static_cast<uint8_t>(params.size()));

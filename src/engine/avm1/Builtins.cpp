@@ -14,10 +14,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Value Undef() {
-    return Value{};
-}
-
 double NumArg(Vm& vm, std::vector<Value>& a, size_t i) {
     return vm.ToNumber(Arg(a, i));
 }
@@ -416,7 +412,11 @@ int CompareValues(Vm& vm, const Value& x, const Value& y, int flags) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-Value SortWith(Vm& vm, Object* self, std::vector<Value> items, Value compare, int flags,
+Value SortWith(Vm& vm,
+               Object* self,
+               std::vector<Value> items,
+               Value compare,
+               int flags,
                const std::vector<std::string>& fields) {
     std::vector<size_t> idx(items.size());
     for (size_t i = 0; i < idx.size(); ++i) {
@@ -598,8 +598,7 @@ Value StringSubstring(Vm& vm, Object* self, std::vector<Value>& a) {
     std::u16string s = ToUtf16(ThisString(vm, self));
     double len = static_cast<double>(s.size());
     double from = std::min(std::max(ToInteger(NumArg(vm, a, 0)), 0.0), len);
-    double to = (a.size() > 1 && !a[1].IsUndefined()) ? std::min(std::max(ToInteger(NumArg(vm, a, 1)), 0.0), len)
-                                                      : len;
+    double to = (a.size() > 1 && !a[1].IsUndefined()) ? std::min(std::max(ToInteger(NumArg(vm, a, 1)), 0.0), len) : len;
     if (from > to) {
         std::swap(from, to);
     }
@@ -732,10 +731,10 @@ Value BooleanToString(Vm& vm, Object* self, std::vector<Value>& a) {
 
 // ----- Math
 
-#define MATH1(NAME, EXPR)                                           \
-    Value NAME(Vm& vm, Object*, std::vector<Value>& a) {            \
-        double x = a.empty() ? kNaN : vm.ToNumber(a[0]);            \
-        return Value::Number(EXPR);                                 \
+#define MATH1(NAME, EXPR)                                \
+    Value NAME(Vm& vm, Object*, std::vector<Value>& a) { \
+        double x = a.empty() ? kNaN : vm.ToNumber(a[0]); \
+        return Value::Number(EXPR);                      \
     }
 MATH1(MathAbs, std::fabs(x))
 MATH1(MathAcos, std::acos(x))
@@ -1118,8 +1117,8 @@ void Vm::InstallBuiltins() {
     method(objectCtor, "registerClass", ObjectRegisterClass);
     Define(objectCtor, "__registry", Value::Obj(NewObject()), kDontEnum | kDontDelete);
     if (version_ < 6) {
-        for (const char* n : {"hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "watch", "unwatch",
-                              "addProperty"}) {
+        for (const char* n :
+             {"hasOwnProperty", "isPropertyEnumerable", "isPrototypeOf", "watch", "unwatch", "addProperty"}) {
             objectProto->props.Find(Key(n))->flags |= kVersion6;
         }
     }
@@ -1192,9 +1191,9 @@ void Vm::InstallBuiltins() {
     struct {
         const char* name;
         NativeFn fn;
-    } mathFns[] = {{"abs", MathAbs},     {"acos", MathAcos},   {"asin", MathAsin},   {"atan", MathAtan},
-                   {"atan2", MathAtan2}, {"ceil", MathCeil},   {"cos", MathCos},     {"exp", MathExp},
-                   {"floor", MathFloor}, {"log", MathLog},     {"max", MathMax},     {"min", MathMin},
+    } mathFns[] = {{"abs", MathAbs},     {"acos", MathAcos},     {"asin", MathAsin},   {"atan", MathAtan},
+                   {"atan2", MathAtan2}, {"ceil", MathCeil},     {"cos", MathCos},     {"exp", MathExp},
+                   {"floor", MathFloor}, {"log", MathLog},       {"max", MathMax},     {"min", MathMin},
                    {"pow", MathPow},     {"random", MathRandom}, {"round", MathRound}, {"sin", MathSin},
                    {"sqrt", MathSqrt},   {"tan", MathTan}};
     for (auto& m : mathFns) {

@@ -20,9 +20,9 @@ struct Vm::Frame {
     ClipObject* target = nullptr;  // timeline actions and the timeline link of the scope chain
     ClipObject* baseClip = nullptr;
     std::shared_ptr<const std::vector<std::string>> constants;
-    std::vector<Value> registers;          // a function's own registers
+    std::vector<Value> registers;                   // a function's own registers
     std::vector<Value>* globalRegisters = nullptr;  // the four of the action list that runs
-    Object* locals = nullptr;  // function activation; null for timeline code
+    Object* locals = nullptr;                       // function activation; null for timeline code
     Object* callee = nullptr;
     Object* home = nullptr;
     int version = 0;
@@ -40,8 +40,6 @@ struct Vm::Frame {
 };
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 uint16_t U16At(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -161,7 +159,10 @@ void Vm::RunTimelineCode(std::shared_ptr<const std::vector<uint8_t>> code, ClipO
     RunCode(std::move(code), 0, n, clip, version);
 }
 
-void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner, size_t start, size_t size, ClipObject* clip,
+void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner,
+                 size_t start,
+                 size_t size,
+                 ClipObject* clip,
                  int version) {
     if (!owner || start > owner->size() || size > owner->size() - start) {
         return;
@@ -191,9 +192,21 @@ void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner, size_t start
     ClipObject* savedTarget = currentTarget;
     currentTarget = clip;
     bool outer = callDepth == 0;
+    uintptr_t savedBase = stackBase_;
     if (outer) {
         ResetBudget();
+        MarkStackBase();
     }
+    struct RestoreBase {
+        uintptr_t& slot;
+        uintptr_t saved;
+        bool outer;
+        ~RestoreBase() {
+            if (outer) {
+                slot = saved;
+            }
+        }
+    } restoreBase{stackBase_, savedBase, outer};
     try {
         size_t jump = 0;
         Execute(f, f.codeStart, f.codeEnd, jump);
@@ -219,6 +232,7 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
     if (callDepth + 1 >= limits.maxCallDepth) {
         throw ScriptAbort("256 levels of recursion were exceeded in one action list.");
     }
+    CheckStack();
     const ScriptFunction& sf = *fn->script;
     Frame f;
     f.owner = sf.owner;
@@ -455,9 +469,8 @@ Value Vm::ResolvePath(Frame& f, const std::string& path, bool& ok) {
 }
 
 Value Vm::GetVariable(Frame& f, const std::string& name) {
-    if (name.find_first_of(":/") != std::string::npos ||
-        (f.version >= 5 && name.find('.') != std::string::npos && name != "." && name.front() != '.' &&
-         name.back() != '.')) {
+    if (name.find_first_of(":/") != std::string::npos || (f.version >= 5 && name.find('.') != std::string::npos &&
+                                                          name != "." && name.front() != '.' && name.back() != '.')) {
         bool ok;
         return ResolvePath(f, name, ok);
     }
@@ -546,6 +559,9 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
     auto push = [this, &st](Value v) {
         if (st.size() >= limits.maxStack) {
             throw ScriptAbort("stack overflow");
+        }
+        if (v.type == Type::kString && v.text.size() > 4096) {
+            Charge(v.text.size() >> 8);  // copying long strings is work too
         }
         st.push_back(std::move(v));
     };
@@ -657,8 +673,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x14:
             case 0x31: {
                 std::string s = ToString(pop());
-                push(Value::Number(static_cast<double>(
-                    (op == 0x31 || f.version >= 6) && !IsAscii(s) ? Units(s).size() : s.size())));
+                push(Value::Number(
+                    static_cast<double>((op == 0x31 || f.version >= 6) && !IsAscii(s) ? Units(s).size() : s.size())));
                 break;
             }
             case 0x15:

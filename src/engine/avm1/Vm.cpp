@@ -271,11 +271,10 @@ Value Vm::GetMemberOf(const Value& base, const std::string& name, Object** holde
         return GetMember(base.object, name, holder);
     }
     if (base.IsString() && name == "length") {
-        return Value::Number(
-            static_cast<double>(IsAscii(base.text) ? base.text.size() : ToUtf16(base.text).size()));
+        return Value::Number(static_cast<double>(IsAscii(base.text) ? base.text.size() : ToUtf16(base.text).size()));
     }
-    Object* proto = base.IsString()   ? stringProto
-                    : base.IsNumber() ? numberProto
+    Object* proto = base.IsString()            ? stringProto
+                    : base.IsNumber()          ? numberProto
                     : base.type == Type::kBool ? booleanProto
                                                : nullptr;
     if (!proto) {
@@ -604,6 +603,19 @@ Value Vm::Call(const Value& fn, Object* self, std::vector<Value> args, Object* h
     if (!fn.IsObject() || fn.object->kind != Kind::kFunction) {
         return {};
     }
+    // A call from the player (an event, a timer) is an entry into the machine like an action list.
+    struct EntryMark {
+        uintptr_t& base;
+        bool set;
+        ~EntryMark() {
+            if (set) {
+                base = 0;
+            }
+        }
+    } entry{stackBase_, stackBase_ == 0};
+    if (entry.set) {
+        MarkStackBase();
+    }
     Object* f = fn.object;
     if (f->native) {
         if (callDepth + 1 >= limits.maxCallDepth) {
@@ -654,10 +666,10 @@ Value Vm::Construct(const Value& constructor, std::vector<Value> args) {
 }
 
 std::vector<Object*> Vm::Roots() {
-    std::vector<Object*> roots = {global,         objectProto,    functionProto, arrayProto,    stringProto,
-                                  numberProto,    booleanProto,   dateProto,     movieClipProto, buttonProto,
-                                  textFieldProto, errorProto,     xmlNodeProto,  xmlProto,      arrayCtor,
-                                  objectCtor,     rootClip,       currentTarget};
+    std::vector<Object*> roots = {global,         objectProto,  functionProto, arrayProto,     stringProto,
+                                  numberProto,    booleanProto, dateProto,     movieClipProto, buttonProto,
+                                  textFieldProto, errorProto,   xmlNodeProto,  xmlProto,       arrayCtor,
+                                  objectCtor,     rootClip,     currentTarget};
     roots.insert(roots.end(), extraRoots.begin(), extraRoots.end());
     for (const Interval& i : intervals) {
         roots.push_back(i.target);

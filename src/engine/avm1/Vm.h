@@ -71,7 +71,6 @@ public:
     virtual double TimeMs() { return 0; }
     // An object for "_levelN", or null.
     virtual ClipObject* Level(int n) { return nullptr; }
-    virtual void QueueFrameActions(ClipObject* clip, int frame0) {}
 };
 
 struct Limits {
@@ -81,6 +80,12 @@ struct Limits {
     uint32_t maxArrayWork = 4000000;  // elements a built-in may walk in one call
     size_t maxStack = 1u << 20;
     int maxProtoChain = 256;
+    // Native stack the machine may use below its entry: calls nested deeper end the script.
+#ifdef _WIN32
+    size_t maxNativeStack = 512u * 1024;
+#else
+    size_t maxNativeStack = 4u * 1024 * 1024;
+#endif
 };
 
 class Vm {
@@ -134,7 +139,10 @@ public:
     // Runs an action list of the timeline `clip`.
     void RunTimelineCode(std::shared_ptr<const std::vector<uint8_t>> code, ClipObject* clip, int version);
     // As above for a span inside `owner` (clip events, button actions).
-    void RunCode(std::shared_ptr<const std::vector<uint8_t>> owner, size_t start, size_t size, ClipObject* clip,
+    void RunCode(std::shared_ptr<const std::vector<uint8_t>> owner,
+                 size_t start,
+                 size_t size,
+                 ClipObject* clip,
                  int version);
 
     // Builtin objects.
@@ -167,6 +175,18 @@ public:
         }
     }
     void ResetBudget() { actions_ = 0; }
+    // Marks where the native stack was when the player entered the machine; CheckStack compares against it.
+    void MarkStackBase() {
+        char probe;
+        stackBase_ = reinterpret_cast<uintptr_t>(&probe);
+    }
+    void CheckStack() const {
+        char probe;
+        uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+        if (stackBase_ && here < stackBase_ && stackBase_ - here > limits.maxNativeStack) {
+            throw ScriptAbort("the script's calls nest too deep for the native stack");
+        }
+    }
     void CheckString(size_t bytes) const {
         if (bytes > limits.maxStringBytes) {
             throw ScriptAbort("string too long");
@@ -214,6 +234,7 @@ private:
     bool debug_ = std::getenv("AVM1_TRACE_ACTIONS") != nullptr;
     Heap heap_;
     uint64_t actions_ = 0;
+    uintptr_t stackBase_ = 0;
     std::vector<Value> stack_;
     std::vector<Value>* globalRegisters_ = nullptr;
     int toStringDepth_ = 0;

@@ -483,13 +483,13 @@ Value NodeToString(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::String(out);
 }
 
-#define GETTER(NAME, EXPR)                                           \
-    Value NAME(Vm& vm, Object* self, std::vector<Value>&) {          \
-        XmlNode* n = AsNode(self);                                   \
-        if (!n) {                                                    \
-            return {};                                               \
-        }                                                            \
-        return EXPR;                                                 \
+#define GETTER(NAME, EXPR)                                  \
+    Value NAME(Vm& vm, Object* self, std::vector<Value>&) { \
+        XmlNode* n = AsNode(self);                          \
+        if (!n) {                                           \
+            return {};                                      \
+        }                                                   \
+        return EXPR;                                        \
     }
 GETTER(GetNodeType, Value::Number(n->type))
 GETTER(GetNodeName, n->hasName && n->type == 1 ? Value::String(n->name) : Value::Null())
@@ -498,14 +498,14 @@ GETTER(GetAttributes, Value::Obj(n->attributes))
 GETTER(GetParent, NodeValue(n->parent))
 GETTER(GetFirstChild, NodeValue(n->children.empty() ? nullptr : n->children.front()))
 GETTER(GetLastChild, NodeValue(n->children.empty() ? nullptr : n->children.back()))
-GETTER(GetLocalName, n->hasName && n->type == 1
-                         ? Value::String(n->name.find(':') == std::string::npos ? n->name
-                                                                                : n->name.substr(n->name.find(':') + 1))
-                         : Value::Null())
-GETTER(GetPrefix, n->hasName && n->type == 1
-                      ? Value::String(n->name.find(':') == std::string::npos ? ""
-                                                                             : n->name.substr(0, n->name.find(':')))
-                      : Value::Null())
+GETTER(GetLocalName,
+       n->hasName && n->type == 1
+           ? Value::String(n->name.find(':') == std::string::npos ? n->name : n->name.substr(n->name.find(':') + 1))
+           : Value::Null())
+GETTER(GetPrefix,
+       n->hasName && n->type == 1
+           ? Value::String(n->name.find(':') == std::string::npos ? "" : n->name.substr(0, n->name.find(':')))
+           : Value::Null())
 #undef GETTER
 
 Value GetChildNodes(Vm& vm, Object* self, std::vector<Value>&) {

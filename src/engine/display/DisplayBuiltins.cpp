@@ -225,8 +225,13 @@ Value McInstanceAtDepth(Vm& vm, Object* self, std::vector<Value>& a) {
         return {};
     }
     auto it = c->children.find(avm1::ClampToInt(d));
-    if (it == c->children.end() || it->second->kind == swf::CharacterKind::kShape) {
-        return it == c->children.end() ? Value{} : Value::Obj(c);
+    if (it == c->children.end()) {
+        return {};
+    }
+    // Objects scripts cannot reach (shapes, static text) answer with their parent.
+    swf::CharacterKind k = it->second->kind;
+    if (k != swf::CharacterKind::kSprite && k != swf::CharacterKind::kButton && k != swf::CharacterKind::kEditText) {
+        return Value::Obj(c);
     }
     return Value::Obj(it->second);
 }
@@ -432,8 +437,8 @@ void Player::InstallDisplayBuiltins() {
     method(mc, "createTextField", McCreateTextField);
     method(mc, "getURL", McGetUrl);
     for (const char* n : {"startDrag", "stopDrag", "setMask", "clear", "beginFill", "beginGradientFill",
-                          "beginBitmapFill", "lineStyle", "lineGradientStyle", "moveTo", "lineTo", "curveTo",
-                          "endFill", "loadMovie", "unloadMovie", "loadVariables", "attachAudio"}) {
+                          "beginBitmapFill", "lineStyle", "lineGradientStyle", "moveTo", "lineTo", "curveTo", "endFill",
+                          "loadMovie", "unloadMovie", "loadVariables", "attachAudio"}) {
         method(mc, n, Nothing);
     }
 

@@ -14,7 +14,6 @@ using avm1::Value;
 namespace {
 
 constexpr int kTimelineDepthOffset = -16384;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
 
 std::string Lower(std::string s) {
@@ -40,10 +39,11 @@ double RoundTwips(double pixels) {
 
 namespace {
 
-const char* kPropertyNames[] = {"_x",        "_y",     "_xscale",      "_yscale",  "_currentframe", "_totalframes",
-                                "_alpha",    "_visible", "_width",     "_height",  "_rotation",     "_target",
-                                "_framesloaded", "_name", "_droptarget", "_url",   "_highquality",  "_focusrect",
-                                "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
+const char* kPropertyNames[] = {"_x",           "_y",           "_xscale",       "_yscale",       "_currentframe",
+                                "_totalframes", "_alpha",       "_visible",      "_width",        "_height",
+                                "_rotation",    "_target",      "_framesloaded", "_name",         "_droptarget",
+                                "_url",         "_highquality", "_focusrect",    "_soundbuftime", "_quality",
+                                "_xmouse",      "_ymouse"};
 
 int PropertyIndex(const std::string& name) {
     if (name.empty() || name[0] != '_') {
@@ -278,6 +278,10 @@ bool Clip::GetDisplayProperty(const std::string& key, Value& out) {
         out = Value::Obj(RootClip());
         return true;
     }
+    if (l == "_lockroot") {
+        out = Value::Bool(false);
+        return true;
+    }
     if (l == "_global" && player->GetVm().Version() >= 6) {
         out = Value::Obj(player->GetVm().global);
         return true;
@@ -436,6 +440,7 @@ Player::Player(std::shared_ptr<const swf::Movie> movie, TraceSink trace)
     root_->frames = &movie_->frames;
     root_->kind = swf::CharacterKind::kSprite;
     root_->order = NextOrder();
+    root_->depth = kTimelineDepthOffset;
     vm_->rootClip = root_;
     vm_->limits.maxCallDepth = std::max<int>(1, movie_->maxRecursion);
 }
@@ -549,7 +554,8 @@ void Player::Initialize(Clip* clip, Object* initObject) {
     // (attachMovie) they run at once.
     constructQueue_.push_back({clip, klass});
     QueueEvent(clip, kEventLoad, "onLoad");
-    if (clip->kind == swf::CharacterKind::kSprite) {
+    // An empty clip made by a script has no frame to enter: its current frame is 0.
+    if (clip->kind == swf::CharacterKind::kSprite && clip->characterId != 0) {
         EnterFrame(clip, 0, true);
     }
     if (runningQueue_ || inScript_) {

@@ -5,8 +5,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,7 +73,7 @@ public:
     swf::CharacterKind kind = swf::CharacterKind::kSprite;
     uint16_t characterId = 0;
     const std::vector<swf::Frame>* frames = nullptr;  // sprites and the root
-    std::map<int, Clip*> children;                      // by depth (timeline depths are offset by -16384)
+    std::map<int, Clip*> children;                    // by depth (timeline depths are offset by -16384)
     std::string name;
     int depth = 0;
     swf::Matrix matrix;
