@@ -70,6 +70,14 @@ std::vector<BadCase> Cases() {
         cases.push_back({"recursion through a getter", Bytes(c)});
     }
     {
+        Code c;  // calls that claim 65535 arguments on a nearly empty stack, in a loop
+        Code loop;
+        loop.N(65535).S("isNaN").Op(0x3D).Op(0x17);
+        c.Append(loop);
+        c.a.Jump(static_cast<int16_t>(-static_cast<int>(loop.a.Size()) - 5));
+        cases.push_back({"argument counts past the stack", Bytes(c)});
+    }
+    {
         Code c;  // endless loop
         c.a.Jump(-5);
         cases.push_back({"endless loop", Bytes(c)});

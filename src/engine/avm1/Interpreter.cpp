@@ -571,6 +571,19 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
         return (t && t->IsSprite() && !t->Removed()) ? t : nullptr;
     };
     auto popInt = [&]() { return ToInteger(ToNumber(pop())); };
+    // Arguments of a call: a count beyond the stack takes what is there; each one is work.
+    auto popArgs = [&]() {
+        double n = ToNumber(pop());
+        size_t count = (std::isnan(n) || n < 0) ? 0 : static_cast<size_t>(std::min(n, 65535.0));
+        count = std::min(count, st.size());
+        Charge(count);
+        std::vector<Value> args;
+        args.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            args.push_back(pop());
+        }
+        return args;
+    };
 
     size_t pc = start;
     while (pc < end) {
@@ -797,10 +810,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x2C: {  // ImplementsOp
                 Value ctor = pop();
-                int n = static_cast<int>(std::max(0.0, std::min(ToNumber(pop()), 65535.0)));
                 std::vector<Object*> ifaces;
-                for (int i = 0; i < n; ++i) {
-                    Value v = pop();
+                for (const Value& v : popArgs()) {
                     if (v.IsObject()) {
                         ifaces.push_back(v.object);
                     }
@@ -897,11 +908,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x3D: {  // CallFunction
                 std::string name = ToString(pop());
-                int n = static_cast<int>(std::max(0.0, std::min(ToNumber(pop()), 65535.0)));
-                std::vector<Value> args;
-                for (int i = 0; i < n; ++i) {
-                    args.push_back(pop());
-                }
+                std::vector<Value> args = popArgs();
                 Value fn;
                 Object* self = nullptr;
                 bool found = false;
@@ -939,11 +946,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x40: {  // NewObject
                 std::string name = ToString(pop());
-                int n = static_cast<int>(std::max(0.0, std::min(ToNumber(pop()), 65535.0)));
-                std::vector<Value> args;
-                for (int i = 0; i < n; ++i) {
-                    args.push_back(pop());
-                }
+                std::vector<Value> args = popArgs();
                 push(Construct(GetVariable(f, name), std::move(args)));
                 break;
             }
@@ -1083,11 +1086,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x53: {  // CallMethod, NewMethod
                 Value nameV = pop();
                 Value o = pop();
-                int n = static_cast<int>(std::max(0.0, std::min(ToNumber(pop()), 65535.0)));
-                std::vector<Value> args;
-                for (int i = 0; i < n; ++i) {
-                    args.push_back(pop());
-                }
+                std::vector<Value> args = popArgs();
                 std::string name = nameV.IsUndefined() ? "" : ToString(nameV);
                 if (op == 0x53) {
                     push(Construct(name.empty() ? o : GetMemberOf(o, name), std::move(args)));
