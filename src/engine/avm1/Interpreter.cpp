@@ -650,16 +650,16 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 push(Value::Number(r));
                 break;
             }
-            case 0x0E: {
-                Value bv = pop(), av = pop();
-                double a = ToNumber(av), b = ToNumber(bv);
-                push(boolResult(a == b));
-                break;
-            }
+            case 0x0E:
             case 0x0F: {
                 Value bv = pop(), av = pop();
                 double a = ToNumber(av), b = ToNumber(bv);
-                push(boolResult(a < b));
+                if (f.version < 5) {
+                    // Version 4 compares numbers that are not finite as 0.
+                    a = std::isfinite(a) ? a : 0;
+                    b = std::isfinite(b) ? b : 0;
+                }
+                push(boolResult(op == 0x0E ? a == b : a < b));
                 break;
             }
             case 0x10: {
@@ -1038,12 +1038,12 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x49: {
                 Value b = pop(), a = pop();
-                push(Value::Bool(LooseEquals(*this, a, b)));
+                push(boolResult(LooseEquals(*this, a, b)));
                 break;
             }
             case 0x66: {
                 Value b = pop(), a = pop();
-                push(Value::Bool(StrictEquals(a, b)));
+                push(boolResult(StrictEquals(a, b)));
                 break;
             }
             case 0x4A:

@@ -197,13 +197,45 @@ double PrimitiveToNumber(const Value& v, int swfVersion) {
         case Type::kString:
             if (swfVersion < 5) {
                 // Version 4 movies read the leading number of a string; none is 0.
-                const char* begin = v.text.c_str();
-                char* end = nullptr;
-                double d = std::strtod(begin, &end);
-                if (end == begin || std::isnan(d) || std::isinf(d)) {
+                const std::string& t = v.text;
+                size_t k = 0;
+                while (k < t.size() && IsSpace(t[k])) {
+                    ++k;
+                }
+                size_t start = k;
+                if (k < t.size() && (t[k] == '+' || t[k] == '-')) {
+                    ++k;
+                }
+                size_t digits = 0;
+                while (k < t.size() && t[k] >= '0' && t[k] <= '9') {
+                    ++k;
+                    ++digits;
+                }
+                if (k < t.size() && t[k] == '.') {
+                    ++k;
+                    while (k < t.size() && t[k] >= '0' && t[k] <= '9') {
+                        ++k;
+                        ++digits;
+                    }
+                }
+                if (digits == 0) {
                     return 0;
                 }
-                return d;
+                if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+                    size_t e = k + 1;
+                    if (e < t.size() && (t[e] == '+' || t[e] == '-')) {
+                        ++e;
+                    }
+                    size_t expStart = e;
+                    while (e < t.size() && t[e] >= '0' && t[e] <= '9') {
+                        ++e;
+                    }
+                    if (e > expStart) {
+                        k = e;
+                    }
+                }
+                double d = std::strtod(t.substr(start, k - start).c_str(), nullptr);
+                return std::isfinite(d) ? d : 0;
             }
             return StringToNumber(v.text, swfVersion);
         case Type::kObject:
