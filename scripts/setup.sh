@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, and builds
-# libjpeg-turbo for MinGW once into a cache outside the source tree.
+# libjpeg-turbo for MinGW (32-bit and 64-bit) once into a cache outside the source tree.
 # Idempotent: a second run only checks and takes seconds.
 set -euo pipefail
 
@@ -18,7 +18,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-packages=(g++-mingw-w64-i686-posix wine wine32:i386 xvfb x11-utils libz-mingw-w64-dev googletest nasm cmake
+packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb x11-utils libz-mingw-w64-dev googletest nasm cmake
           ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev)
 
 need_update=0
@@ -63,23 +63,32 @@ else
     say "all packages present"
 fi
 
-# libjpeg-turbo for MinGW (i686), static, built once per machine.
+# libjpeg-turbo for MinGW, static, built once per machine and architecture.
 cache="${PROJECTOR_CACHE:-/var/cache/projector-build}"
-jpeg_prefix="$cache/libjpeg-turbo-mingw32"
-if [ -f "$jpeg_prefix/lib/libjpeg.a" ] && [ -f "$jpeg_prefix/include/jpeglib.h" ]; then
-    say "libjpeg-turbo for MinGW found in $jpeg_prefix"
-else
+work=""
+trap '[ -n "$work" ] && rm -rf "$work"' EXIT
+build_jpeg() {
+    local jpeg_prefix="$1" toolchain="$2"
+    if [ -f "$jpeg_prefix/lib/libjpeg.a" ] && [ -f "$jpeg_prefix/include/jpeglib.h" ]; then
+        say "libjpeg-turbo for MinGW found in $jpeg_prefix"
+        return 0
+    fi
     say "building libjpeg-turbo for MinGW into $jpeg_prefix (once per machine)"
-    work="$(mktemp -d)"
-    trap 'rm -rf "$work"' EXIT
+    if [ -z "$work" ]; then
+        work="$(mktemp -d)"
+        (
+            cd "$work"
+            if ! apt-get source --download-only libjpeg-turbo >/dev/null 2>&1; then
+                apt-get update -qq
+                apt-get source --download-only libjpeg-turbo >/dev/null
+            fi
+            dpkg-source -x libjpeg-turbo_*.dsc src >/dev/null 2>&1
+        )
+    fi
     (
         cd "$work"
-        if ! apt-get source --download-only libjpeg-turbo >/dev/null 2>&1; then
-            apt-get update -qq
-            apt-get source --download-only libjpeg-turbo >/dev/null
-        fi
-        dpkg-source -x libjpeg-turbo_*.dsc src >/dev/null 2>&1
-        cmake -Wno-dev -S src -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_root/cmake/toolchain-mingw32.cmake" \
+        rm -rf build
+        cmake -Wno-dev -S src -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_root/cmake/$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF -DWITH_SIMD=ON \
             -DCMAKE_INSTALL_PREFIX="$jpeg_prefix" >/dev/null
         cmake --build build --target jpeg-static >/dev/null
@@ -87,6 +96,8 @@ else
         cp build/libjpeg.a "$jpeg_prefix/lib/libjpeg.a"
         cp src/jpeglib.h src/jmorecfg.h src/jerror.h build/jconfig.h "$jpeg_prefix/include/"
     )
-    say "libjpeg-turbo ready"
-fi
+    say "libjpeg-turbo ready in $jpeg_prefix"
+}
+build_jpeg "$cache/libjpeg-turbo-mingw32" toolchain-mingw32.cmake
+build_jpeg "$cache/libjpeg-turbo-mingw64" toolchain-mingw64.cmake
 say "done"

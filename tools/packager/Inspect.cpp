@@ -2,11 +2,13 @@
 #include "Inspect.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "Manifest.h"
 #include "package/PackageFiles.h"
+#include "package/ProgramKind.h"
 #include "package/XovExeAppender.h"
 
 namespace packager {
@@ -228,9 +230,18 @@ json NonZeroSettings(const package::SettingsRecord& record) {
     return out;
 }
 
+package::ProgramKind TemplateKind(const std::string& path) {
+    std::vector<uint8_t> head(4096);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    return package::ProgramKindOf(head);
+}
+
 json InspectJson(const std::string& path) {
     json out;
     out["file"] = ToUtf8(path);
+    out["template"] = package::ProgramKindName(TemplateKind(path));
     out["sessions"] = json::array();
     for (const SessionInfo& s : ReadSessions(path)) {
         json js;
@@ -264,6 +275,7 @@ std::string InspectText(const std::string& path) {
     std::ostringstream out;
     const json j = InspectJson(path);
     out << "Package " << path << "\n";
+    out << "Template: " << j["template"].get<std::string>() << "\n";
     for (const json& s : j["sessions"]) {
         out << "Session \"" << s["name"].get<std::string>() << "\" (" << s["form"].get<std::string>() << "), "
             << s["itemCount"] << " items, " << s["totalSize"] << " bytes";

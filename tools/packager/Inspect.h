@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package/PackageFormat.h"
+#include "package/ProgramKind.h"
 #include "package/SettingsRecord.h"
 
 namespace packager {
@@ -27,6 +28,9 @@ struct SessionInfo {
 
 // Sessions from the first to the last. Throws package::PackageError when none is found.
 std::vector<SessionInfo> ReadSessions(const std::string& path);
+
+// The architecture of the program the package is appended to, from its first bytes.
+package::ProgramKind TemplateKind(const std::string& path);
 
 nlohmann::json InspectJson(const std::string& path);
 std::string InspectText(const std::string& path);
