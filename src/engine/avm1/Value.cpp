@@ -323,15 +323,20 @@ std::u16string ToUtf16(std::string_view s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         uint32_t cp = c;
         size_t n = 1;
-        if (c >= 0xF0 && i + 3 < s.size()) {
-            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
-            n = 4;
-        } else if (c >= 0xE0 && i + 2 < s.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-            n = 3;
-        } else if (c >= 0xC0 && i + 1 < s.size()) {
-            cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-            n = 2;
+        auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+        if (c >= 0x80) {
+            // A byte that starts no valid sequence is the replacement character.
+            cp = 0xFFFD;
+            if (c >= 0xF0 && c < 0xF8 && cont(1) && cont(2) && cont(3)) {
+                cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+                n = 4;
+            } else if (c >= 0xE0 && c < 0xF0 && cont(1) && cont(2)) {
+                cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+                n = 3;
+            } else if (c >= 0xC0 && c < 0xE0 && cont(1)) {
+                cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+                n = 2;
+            }
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -353,6 +358,8 @@ std::string FromUtf16(std::u16string_view s) {
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
         }
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
