@@ -117,7 +117,7 @@ DisplayOp ParsePlaceObject(std::span<const uint8_t> body) {
     return op;
 }
 
-DisplayOp ParsePlaceObject2(std::span<const uint8_t> body) {
+DisplayOp ParsePlaceObject2(std::span<const uint8_t> body, int version) {
     BitReader r(body);
     DisplayOp op;
     uint8_t flags = r.U8();
@@ -133,24 +133,231 @@ DisplayOp ParsePlaceObject2(std::span<const uint8_t> body) {
         op.colorTransform = r.ReadColorTransform(true);
     }
     if (flags & 0x10) {
-        r.U16();  // ratio: morph shapes are not played
+        op.ratio = r.U16();
     }
     if (flags & 0x20) {
         op.name = r.String();
     }
-    // Clip depths and clip actions are not played.
+    if (flags & 0x40) {
+        op.clipDepth = r.U16();
+    }
+    if (flags & 0x80) {
+        // Clip actions: event flags are 16 bits wide up to version 5, 32 bits after.
+        r.U16();
+        auto readFlags = [&r, version]() -> uint32_t { return version <= 5 ? r.U16() : r.U32(); };
+        readFlags();
+        for (;;) {
+            uint32_t events = readFlags();
+            if (events == 0) {
+                break;
+            }
+            uint32_t size = r.U32();
+            if (size > r.Remaining()) {
+                throw FormatError("clip action runs past its tag");
+            }
+            DisplayOp::ClipAction action;
+            action.events = events;
+            if ((events & 0x00020000) && version >= 6 && size > 0) {
+                action.keyCode = r.U8();
+                --size;
+            }
+            auto code = r.Bytes(size);
+            action.code.assign(code.begin(), code.end());
+            op.clipActions.push_back(std::move(action));
+        }
+    }
     return op;
+}
+
+EditText ParseEditText(std::span<const uint8_t> body) {
+    BitReader r(body);
+    EditText t;
+    t.id = r.U16();
+    t.bounds = r.ReadRect();
+    r.Align();
+    uint8_t high = r.U8(), low = r.U8();
+    t.flags = static_cast<uint16_t>(high << 8 | low);
+    if (high & 0x01) {
+        r.U16();  // font
+    }
+    if (low & 0x80) {
+        r.String();  // font class
+    }
+    if (high & 0x01) {
+        t.fontHeight = r.U16();
+    }
+    if (high & 0x04) {
+        t.color = r.ReadRgba();
+    }
+    if (high & 0x02) {
+        t.maxLength = r.U16();
+    }
+    if (low & 0x20) {
+        r.U8();
+        r.U16();
+        r.U16();
+        r.U16();
+        r.U16();
+    }
+    t.variable = r.String();
+    if (high & 0x80) {
+        t.initialText = r.String();
+    }
+    return t;
+}
+
+Button ParseButton(std::span<const uint8_t> body, bool second) {
+    BitReader r(body);
+    Button b;
+    b.id = r.U16();
+    size_t actionStart = 0;
+    if (second) {
+        b.trackAsMenu = r.U8() & 1;
+        uint16_t offset = r.U16();
+        actionStart = offset ? r.Position() - 2 + offset : 0;
+    }
+    for (;;) {
+        uint8_t flags = r.U8();
+        if (flags == 0) {
+            break;
+        }
+        ButtonRecord rec;
+        rec.states = flags & 0x0F;
+        rec.characterId = r.U16();
+        rec.depth = r.U16();
+        rec.matrix = r.ReadMatrix();
+        r.Align();
+        if (second) {
+            r.ReadColorTransform(true);
+            r.Align();
+            if (flags & 0x10) {
+                throw FormatError("button filters are not read");
+            }
+            if (flags & 0x20) {
+                r.U8();
+            }
+        }
+        b.records.push_back(rec);
+    }
+    if (!second) {
+        auto code = r.Bytes(r.Remaining());
+        b.actions.push_back({0x0008, std::vector<uint8_t>(code.begin(), code.end())});
+        return b;
+    }
+    if (actionStart == 0 || actionStart > body.size()) {
+        return b;
+    }
+    size_t at = actionStart;
+    while (at + 4 <= body.size()) {
+        size_t size = body[at] | (body[at + 1] << 8);
+        uint16_t conditions = static_cast<uint16_t>(body[at + 2] | (body[at + 3] << 8));
+        size_t end = size ? std::min(body.size(), at + size) : body.size();
+        b.actions.push_back({conditions, std::vector<uint8_t>(body.begin() + at + 4, body.begin() + end)});
+        if (size == 0 || size < 4) {
+            break;
+        }
+        at += size;
+    }
+    return b;
+}
+
+CharacterKind KindOf(uint16_t code) {
+    switch (code) {
+        case 2:
+        case 22:
+        case 32:
+        case 83:
+            return CharacterKind::kShape;
+        case 39:
+            return CharacterKind::kSprite;
+        case 37:
+            return CharacterKind::kEditText;
+        case 7:
+        case 34:
+            return CharacterKind::kButton;
+        case 11:
+        case 33:
+            return CharacterKind::kText;
+        case 6:
+        case 20:
+        case 21:
+        case 35:
+        case 36:
+        case 90:
+            return CharacterKind::kBitmap;
+        case 10:
+        case 48:
+        case 62:
+        case 75:
+            return CharacterKind::kFont;
+        case 14:
+            return CharacterKind::kSound;
+        case 46:
+        case 84:
+            return CharacterKind::kMorphShape;
+        default:
+            return CharacterKind::kOther;
+    }
+}
+
+bool DefinesCharacter(uint16_t code) {
+    switch (code) {
+        case 2:
+        case 22:
+        case 32:
+        case 83:
+        case 39:
+        case 37:
+        case 7:
+        case 34:
+        case 11:
+        case 33:
+        case 6:
+        case 20:
+        case 21:
+        case 35:
+        case 36:
+        case 90:
+        case 10:
+        case 48:
+        case 62:
+        case 75:
+        case 14:
+        case 46:
+        case 84:
+        case 60:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
 
-int Movie::FindLabel(const std::string& label) const {
+namespace {
+
+int FindLabelIn(const std::vector<Frame>& frames, const std::string& label) {
     for (size_t i = 0; i < frames.size(); ++i) {
+        for (const std::string& l : frames[i].labels) {
+            if (EqualNoCase(l, label)) {
+                return static_cast<int>(i);
+            }
+        }
         if (!frames[i].label.empty() && EqualNoCase(frames[i].label, label)) {
             return static_cast<int>(i);
         }
     }
     return -1;
+}
+
+}  // namespace
+
+int Movie::FindLabel(const std::string& label) const {
+    return FindLabelIn(frames, label);
+}
+
+int Sprite::FindLabel(const std::string& label) const {
+    return FindLabelIn(frames, label);
 }
 
 std::vector<uint8_t> MovieBody(std::span<const uint8_t> file) {
@@ -269,7 +476,173 @@ Shape ParseShape(std::span<const uint8_t> body, int version) {
     return s;
 }
 
-Movie ParseMovie(std::span<const uint8_t> file) {
+namespace {
+
+// The control tags of one timeline (the movie's or a sprite's) and, at the top level, the definitions.
+void ParseTimeline(std::span<const uint8_t> data,
+                   Movie& m,
+                   std::vector<Frame>& frames,
+                   uint16_t declared,
+                   bool lenient,
+                   bool top) {
+    BitReader r(data);
+    Frame pending;
+    bool pendingUsed = false;
+    while (!r.AtEnd()) {
+        uint16_t code = 0;
+        std::span<const uint8_t> tagBody;
+        try {
+            uint16_t head = r.U16();
+            code = head >> 6;
+            uint32_t length = head & 0x3F;
+            if (length == 0x3F) {
+                length = r.U32();
+            }
+            if (length > r.Remaining()) {
+                throw FormatError("tag runs past the end of the movie");
+            }
+            tagBody = r.Bytes(length);
+        } catch (const FormatError&) {
+            if (!lenient) {
+                throw;
+            }
+            m.truncated = true;
+            break;
+        }
+        if (code == tag::kEnd) {
+            break;
+        }
+        try {
+            if (top && DefinesCharacter(code) && tagBody.size() >= 2) {
+                m.characters[static_cast<uint16_t>(tagBody[0] | (tagBody[1] << 8))] = KindOf(code);
+            }
+            switch (code) {
+                case tag::kShowFrame:
+                    frames.push_back(std::move(pending));
+                    pending = Frame{};
+                    pendingUsed = false;
+                    break;
+                case tag::kSetBackgroundColor: {
+                    BitReader b(tagBody);
+                    m.background = b.ReadRgb();
+                    break;
+                }
+                case tag::kDefineShape:
+                case tag::kDefineShape2:
+                case tag::kDefineShape3:
+                case 83: {
+                    int version = code == tag::kDefineShape ? 1 : (code == tag::kDefineShape2 ? 2 : 3);
+                    if (code == 83) {
+                        break;  // DefineShape4: known as a character, not drawn
+                    }
+                    try {
+                        Shape s = ParseShape(tagBody, version);
+                        m.shapes[s.id] = std::move(s);
+                    } catch (const FormatError&) {
+                        if (!lenient) {
+                            throw;
+                        }
+                    }
+                    break;
+                }
+                case 39: {  // DefineSprite
+                    if (!top) {
+                        break;
+                    }
+                    BitReader b(tagBody);
+                    Sprite sprite;
+                    sprite.id = b.U16();
+                    sprite.declaredFrameCount = b.U16();
+                    ParseTimeline(tagBody.subspan(4), m, sprite.frames, sprite.declaredFrameCount, lenient, false);
+                    m.sprites[sprite.id] = std::move(sprite);
+                    break;
+                }
+                case 37: {
+                    EditText t = ParseEditText(tagBody);
+                    m.editTexts[t.id] = std::move(t);
+                    break;
+                }
+                case 7:
+                case 34: {
+                    Button b = ParseButton(tagBody, code == 34);
+                    m.buttons[b.id] = std::move(b);
+                    break;
+                }
+                case 56: {  // ExportAssets
+                    BitReader b(tagBody);
+                    uint16_t count = b.U16();
+                    for (uint16_t i = 0; i < count; ++i) {
+                        uint16_t id = b.U16();
+                        m.exports[b.String()] = id;
+                    }
+                    break;
+                }
+                case 59: {  // DoInitAction
+                    BitReader b(tagBody);
+                    uint16_t id = b.U16();
+                    pending.initActions.emplace_back(id, std::vector<uint8_t>(tagBody.begin() + 2, tagBody.end()));
+                    pendingUsed = true;
+                    break;
+                }
+                case tag::kPlaceObject:
+                    pending.ops.push_back(ParsePlaceObject(tagBody));
+                    pending.ops.back().actionsBefore = static_cast<uint32_t>(pending.actions.size());
+                    pendingUsed = true;
+                    break;
+                case tag::kPlaceObject2:
+                    pending.ops.push_back(ParsePlaceObject2(tagBody, m.version));
+                    pending.ops.back().actionsBefore = static_cast<uint32_t>(pending.actions.size());
+                    pendingUsed = true;
+                    break;
+                case 65: {  // ScriptLimits
+                    BitReader b(tagBody);
+                    m.maxRecursion = b.U16();
+                    m.scriptTimeoutSeconds = b.U16();
+                    break;
+                }
+                case tag::kRemoveObject:
+                case tag::kRemoveObject2: {
+                    BitReader b(tagBody);
+                    DisplayOp op;
+                    op.remove = true;
+                    if (code == tag::kRemoveObject) {
+                        op.characterId = b.U16();
+                    }
+                    op.depth = b.U16();
+                    op.actionsBefore = static_cast<uint32_t>(pending.actions.size());
+                    pending.ops.push_back(op);
+                    pendingUsed = true;
+                    break;
+                }
+                case tag::kDoAction:
+                    pending.actions.emplace_back(tagBody.begin(), tagBody.end());
+                    pendingUsed = true;
+                    break;
+                case tag::kFrameLabel: {
+                    BitReader b(tagBody);
+                    std::string label = b.String();
+                    if (pending.label.empty()) {
+                        pending.label = label;
+                    }
+                    pending.labels.push_back(label);
+                    pendingUsed = true;
+                    break;
+                }
+                default:
+                    break;  // tags outside the played subset are skipped
+            }
+        } catch (const FormatError&) {
+            if (!lenient) {
+                throw;
+            }
+        }
+    }
+    if (frames.empty() || (pendingUsed && frames.size() < declared)) {
+        frames.push_back(std::move(pending));
+    }
+}
+
+Movie ParseMovieWith(std::span<const uint8_t> file, bool lenient) {
     Movie m;
     std::vector<uint8_t> body = MovieBody(file);
     m.compressed = file[0] == 'C';
@@ -279,81 +652,19 @@ Movie ParseMovie(std::span<const uint8_t> file) {
     m.stage = r.ReadRect();
     m.frameRate = r.U16() / 256.0;
     m.declaredFrameCount = r.U16();
-
-    Frame pending;
-    bool pendingUsed = false;
-    while (!r.AtEnd()) {
-        uint16_t head = r.U16();
-        uint16_t code = head >> 6;
-        uint32_t length = head & 0x3F;
-        if (length == 0x3F) {
-            length = r.U32();
-        }
-        if (length > r.Remaining()) {
-            throw FormatError("tag runs past the end of the movie");
-        }
-        std::span<const uint8_t> tagBody = r.Bytes(length);
-        switch (code) {
-            case tag::kEnd:
-                goto done;
-            case tag::kShowFrame:
-                m.frames.push_back(std::move(pending));
-                pending = Frame{};
-                pendingUsed = false;
-                break;
-            case tag::kSetBackgroundColor: {
-                BitReader b(tagBody);
-                m.background = b.ReadRgb();
-                break;
-            }
-            case tag::kDefineShape:
-            case tag::kDefineShape2:
-            case tag::kDefineShape3: {
-                int version = code == tag::kDefineShape ? 1 : (code == tag::kDefineShape2 ? 2 : 3);
-                Shape s = ParseShape(tagBody, version);
-                m.shapes[s.id] = std::move(s);
-                break;
-            }
-            case tag::kPlaceObject:
-                pending.ops.push_back(ParsePlaceObject(tagBody));
-                pendingUsed = true;
-                break;
-            case tag::kPlaceObject2:
-                pending.ops.push_back(ParsePlaceObject2(tagBody));
-                pendingUsed = true;
-                break;
-            case tag::kRemoveObject:
-            case tag::kRemoveObject2: {
-                BitReader b(tagBody);
-                DisplayOp op;
-                op.remove = true;
-                if (code == tag::kRemoveObject) {
-                    op.characterId = b.U16();
-                }
-                op.depth = b.U16();
-                pending.ops.push_back(op);
-                pendingUsed = true;
-                break;
-            }
-            case tag::kDoAction:
-                pending.actions.emplace_back(tagBody.begin(), tagBody.end());
-                pendingUsed = true;
-                break;
-            case tag::kFrameLabel: {
-                BitReader b(tagBody);
-                pending.label = b.String();
-                pendingUsed = true;
-                break;
-            }
-            default:
-                break;  // tags outside the played subset are skipped
-        }
-    }
-done:
-    if (m.frames.empty() || (pendingUsed && m.frames.size() < m.declaredFrameCount)) {
-        m.frames.push_back(std::move(pending));
-    }
+    ParseTimeline(std::span<const uint8_t>(body).subspan(r.Position()), m, m.frames, m.declaredFrameCount, lenient,
+                  true);
     return m;
+}
+
+}  // namespace
+
+Movie ParseMovie(std::span<const uint8_t> file) {
+    return ParseMovieWith(file, false);
+}
+
+Movie ParseMovieLenient(std::span<const uint8_t> file) {
+    return ParseMovieWith(file, true);
 }
 
 }  // namespace swf

@@ -47,13 +47,66 @@ struct DisplayOp {
     std::optional<Matrix> matrix;
     std::optional<ColorTransform> colorTransform;
     std::optional<std::string> name;
+    std::optional<uint16_t> ratio;
+    std::optional<uint16_t> clipDepth;
+    std::optional<std::string> className;  // PlaceObject3: a class exported under this name
+    struct ClipAction {
+        uint32_t events = 0;  // clip event flags (load 0x01 ... see engine)
+        uint8_t keyCode = 0;
+        std::vector<uint8_t> code;
+    };
+    std::vector<ClipAction> clipActions;
+    uint32_t actionsBefore = 0;  // DoAction tags of the same frame that come before this one
 };
 
 struct Frame {
     std::vector<DisplayOp> ops;
     std::vector<std::vector<uint8_t>> actions;  // DoAction bodies in file order
     std::string label;                          // empty when the frame has none
+    std::vector<std::string> labels;            // every label of the frame, the first is `label`
+    // DoInitAction bodies with the sprite they initialise, run once before the frame's actions.
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> initActions;
 };
+
+// A sprite's own timeline.
+struct Sprite {
+    uint16_t id = 0;
+    uint16_t declaredFrameCount = 0;
+    std::vector<Frame> frames;  // at least one
+    int FindLabel(const std::string& label) const;
+};
+
+// The text field parts the engine uses.
+struct EditText {
+    uint16_t id = 0;
+    Rect bounds;
+    uint16_t flags = 0;  // the DefineEditText flag word, high byte first
+    std::string variable;
+    std::string initialText;
+    uint16_t maxLength = 0;
+    uint16_t fontHeight = 0;
+    Rgba color;
+};
+
+struct ButtonRecord {
+    uint8_t states = 0;  // 1 up, 2 over, 4 down, 8 hit
+    uint16_t characterId = 0;
+    uint16_t depth = 0;
+    Matrix matrix;
+};
+
+struct Button {
+    uint16_t id = 0;
+    bool trackAsMenu = false;
+    std::vector<ButtonRecord> records;
+    struct Action {
+        uint16_t conditions = 0;
+        std::vector<uint8_t> code;
+    };
+    std::vector<Action> actions;
+};
+
+enum class CharacterKind { kShape, kSprite, kEditText, kButton, kText, kBitmap, kFont, kSound, kMorphShape, kOther };
 
 struct Movie {
     uint8_t version = 0;
@@ -65,6 +118,14 @@ struct Movie {
     std::optional<Rgba> background;
     std::map<uint16_t, Shape> shapes;
     std::vector<Frame> frames;  // at least one
+    std::map<uint16_t, Sprite> sprites;
+    std::map<uint16_t, EditText> editTexts;
+    std::map<uint16_t, Button> buttons;
+    std::map<uint16_t, CharacterKind> characters;  // every defined character
+    std::map<std::string, uint16_t> exports;       // ExportAssets: name -> character
+    uint16_t maxRecursion = 256;                   // ScriptLimits
+    uint16_t scriptTimeoutSeconds = 15;
+    bool truncated = false;  // lenient parsing stopped at a damaged tag
 
     // Frame index of a label (compared without regard to case), or -1.
     int FindLabel(const std::string& label) const;
@@ -75,6 +136,10 @@ constexpr uint32_t kMaxMovieBytes = 64u * 1024 * 1024;
 
 // Header and all tags. Throws FormatError for a wrong signature, a truncated or damaged file.
 Movie ParseMovie(std::span<const uint8_t> file);
+
+// As ParseMovie, but a damaged tag ends the movie there (truncated is set) instead of failing the whole file;
+// a shape that cannot be read is left out. Still throws FormatError for a bad header.
+Movie ParseMovieLenient(std::span<const uint8_t> file);
 
 // The bytes after the 8-byte header, inflated for "CWS". Throws FormatError.
 std::vector<uint8_t> MovieBody(std::span<const uint8_t> file);

@@ -1,4 +1,5 @@
-// Plays a parsed movie: timeline, display list, variables and the action interpreter.
+// Plays a parsed movie for the stand-in control: the movie engine (src/engine) behind the control's calls, the
+// root timeline's display list for the rasterizer, and the host's variables, commands and loads.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "swf/SwfMovie.h"
+
+namespace engine {
+class Player;
+}
 
 namespace swf {
 
@@ -79,7 +84,10 @@ using DisplayList = std::map<uint16_t, Placement>;  // by depth, drawn in increa
 
 class MoviePlayer {
 public:
-    explicit MoviePlayer(PlayerHost* host) : host_(host) {}
+    explicit MoviePlayer(PlayerHost* host);
+    ~MoviePlayer();
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
 
     // Variables set before the movie is loaded stay.
     void Load(std::shared_ptr<const Movie> movie);
@@ -91,9 +99,9 @@ public:
     // One frame step when playing; true when the frame changed.
     bool Tick();
 
-    void Play() { playing_ = true; }
-    void Stop() { playing_ = false; }
-    bool Playing() const { return playing_; }
+    void Play();
+    void Stop();
+    bool Playing() const;
     void SetLoop(bool loop) { loop_ = loop; }
     bool Loop() const { return loop_; }
 
@@ -105,49 +113,34 @@ public:
     // Runs a frame's actions without moving the timeline.
     bool CallFrame(int frame);
     bool CallLabel(const std::string& label);
-    int CurrentFrame() const { return current_ < 0 ? 0 : current_; }
+    int CurrentFrame() const;
     int TotalFrames() const { return movie_ ? static_cast<int>(movie_->frames.size()) : 0; }
     std::string CurrentLabel() const;
 
-    // Names are compared without regard to case; "/:", "_root." and "_level0." prefixes name the root.
+    // Variables of the root timeline. Names are looked up exactly first, then without regard to case;
+    // "/:", "_root." and "_level0." prefixes name the root.
     void SetVariable(const std::string& name, const std::string& value);
     std::optional<std::string> GetVariable(const std::string& name) const;
 
-    const DisplayList& Display() const { return display_; }
+    // What the root timeline shows, by depth.
+    const DisplayList& Display() const;
     // Changes whenever what is drawn may have changed.
     uint64_t Revision() const { return revision_; }
 
-    // Runs one action body now (with whatever it queues).
+    // Runs one action body now on the root timeline (with whatever it queues).
     void RunActions(std::span<const uint8_t> code);
 
 private:
-    void ApplyOps(int frame);
-    void EnterFrameFromScratch(int frame);
-    void QueueFrameActions(int frame);
-    void RunQueued();
-    void Execute(std::span<const uint8_t> code, int depth);
-    void DoGetUrl(const std::string& url, const std::string& target);
-    void SetValue(const std::string& name, const Value& value);
-    Value GetValue(const std::string& name) const;
-    bool GotoInternal(int frame);
-    int FrameFromValue(const Value& v) const;
+    void OnGetUrl(const std::string& url, const std::string& target, int method);
 
     PlayerHost* host_;
     std::shared_ptr<const Movie> movie_;
-    DisplayList display_;
-    int current_ = -1;
-    bool playing_ = true;
+    std::unique_ptr<engine::Player> engine_;
+    mutable DisplayList display_;
     bool loop_ = true;
-    uint64_t revision_ = 0;
-    struct VarEntry {
-        std::string name;
-        Value value;
-    };
-    std::map<std::string, VarEntry> variables_;  // key: lower-case name
-    std::vector<std::vector<uint8_t>> queue_;
-    bool running_ = false;
     bool firstActionsPending_ = false;
-    int* budget_ = nullptr;  // operations left in the current run
+    uint64_t revision_ = 0;
+    std::vector<std::pair<std::string, std::string>> early_;  // variables the host set, kept across loads
 };
 
 }  // namespace swf

@@ -122,7 +122,7 @@ TEST_F(SwfPlayer, VariablesPushAndExpressions) {
 }
 
 TEST_F(SwfPlayer, GotoLabelCallFrameAndConditionalJumps) {
-    MovieWriter w(100, 100, 12);
+    MovieWriter w(100, 100, 12, 6);  // version 6: an unset variable is 0 in arithmetic (from 7 on it is NaN)
     // Frame 0: if (n == 0) fscommand("zero") else fscommand("other"); then go to "end".
     ActionBuilder other;
     other.FsCommand("other", "");

@@ -1,0 +1,479 @@
+// MovieClip, Button, TextField, Stage, Key and Mouse as scripts see them.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/display/Player.h"
+
+namespace engine {
+
+using avm1::Arg;
+using avm1::Kind;
+using avm1::Object;
+using avm1::Value;
+using avm1::Vm;
+
+namespace {
+
+Player* g_unused = nullptr;
+
+Clip* AsClip(Object* self) {
+    return self && self->IsClip() ? static_cast<Clip*>(self) : nullptr;
+}
+
+int FrameArg(Vm& vm, Clip* c, const Value& v) {
+    if (v.IsString()) {
+        int f = c->FrameForLabel(v.text);
+        if (f >= 0) {
+            return f;
+        }
+    }
+    // Frame numbers wrap as 32-bit integers.
+    return static_cast<int32_t>(static_cast<uint32_t>(avm1::ToInt32(vm.ToNumber(v))) - 1u);
+}
+
+Value McPlay(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(self)) {
+        c->Play();
+    }
+    return {};
+}
+
+Value McStop(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(self)) {
+        c->Stop();
+    }
+    return {};
+}
+
+Value McGotoAndPlay(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(self)) {
+        int f = FrameArg(vm, c, Arg(a, 0));
+        if (f >= 0) {
+            c->GotoFrame(f, true);
+        }
+    }
+    return {};
+}
+
+Value McGotoAndStop(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(self)) {
+        int f = FrameArg(vm, c, Arg(a, 0));
+        if (f >= 0) {
+            c->GotoFrame(f, false);
+        }
+    }
+    return {};
+}
+
+Value McNextFrame(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(self)) {
+        c->NextFrame();
+    }
+    return {};
+}
+
+Value McPrevFrame(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(self)) {
+        c->PrevFrame();
+    }
+    return {};
+}
+
+Value McGetDepth(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    return c ? Value::Number(c->depth) : Value{};
+}
+
+Value McCreateEmpty(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c || a.size() < 2) {
+        return {};
+    }
+    double depth = vm.ToNumber(a[1]);
+    if (std::isnan(depth)) {
+        return {};
+    }
+    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, 0, avm1::ClampToInt(depth));
+    child->name = vm.ToString(a[0]);
+    c->player->Initialize(child, nullptr);
+    return Value::Obj(child);
+}
+
+Value McAttachMovie(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c || a.size() < 3) {
+        return {};
+    }
+    std::string id = vm.ToString(a[0]);
+    const swf::Movie& movie = c->player->GetMovie();
+    auto it = movie.exports.find(id);
+    if (it == movie.exports.end()) {
+        for (auto e = movie.exports.begin(); e != movie.exports.end(); ++e) {
+            std::string x = e->first, y = id;
+            std::transform(x.begin(), x.end(), x.begin(), ::tolower);
+            std::transform(y.begin(), y.end(), y.begin(), ::tolower);
+            if (x == y) {
+                it = e;
+                break;
+            }
+        }
+    }
+    if (it == movie.exports.end() || !movie.sprites.count(it->second)) {
+        return {};
+    }
+    double depth = vm.ToNumber(a[2]);
+    if (std::isnan(depth)) {
+        return {};
+    }
+    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, it->second, avm1::ClampToInt(depth));
+    child->name = vm.ToString(a[1]);
+    Value init = Arg(a, 3);
+    c->player->Initialize(child, init.IsObject() ? init.object : nullptr);
+    return Value::Obj(child);
+}
+
+Value McDuplicate(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c || !c->parent || a.size() < 2) {
+        return {};
+    }
+    double depth = vm.ToNumber(a[1]);
+    if (std::isnan(depth)) {
+        return {};
+    }
+    c->Duplicate(vm.ToString(a[0]), avm1::ClampToInt(depth));
+    auto it = c->parent->children.find(avm1::ClampToInt(depth));
+    if (it == c->parent->children.end()) {
+        return {};
+    }
+    Value init = Arg(a, 2);
+    if (init.IsObject()) {
+        for (const std::string& k : vm.EnumerateKeys(init.object)) {
+            vm.SetMember(it->second, k, vm.GetMember(init.object, k));
+        }
+    }
+    return Value::Obj(it->second);
+}
+
+Value McRemove(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(self)) {
+        c->RemoveClip();
+    }
+    return {};
+}
+
+Value McSwapDepths(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c || !c->parent || a.empty()) {
+        return {};
+    }
+    Clip* parent = c->parent;
+    int target;
+    if (a[0].IsObject() && a[0].object->IsClip()) {
+        Clip* other = static_cast<Clip*>(a[0].object);
+        if (other->parent != parent) {
+            return {};
+        }
+        target = other->depth;
+    } else {
+        double d = vm.ToNumber(a[0]);
+        if (std::isnan(d)) {
+            return {};
+        }
+        target = avm1::ClampToInt(d);
+    }
+    if (target == c->depth) {
+        return {};
+    }
+    auto it = parent->children.find(target);
+    Clip* other = it == parent->children.end() ? nullptr : it->second;
+    parent->children.erase(c->depth);
+    if (other) {
+        parent->children.erase(target);
+        other->depth = c->depth;
+        other->fromTimeline = false;
+        parent->children[other->depth] = other;
+    }
+    c->depth = target;
+    c->fromTimeline = false;
+    parent->children[target] = c;
+    return {};
+}
+
+Value McNextHighestDepth(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c) {
+        return {};
+    }
+    int next = 0;
+    for (auto& [d, child] : c->children) {
+        if (d >= next) {
+            next = d + 1;
+        }
+    }
+    return Value::Number(next);
+}
+
+Value McInstanceAtDepth(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c) {
+        return {};
+    }
+    double d = vm.ToNumber(Arg(a, 0));
+    if (std::isnan(d)) {
+        return {};
+    }
+    auto it = c->children.find(avm1::ClampToInt(d));
+    if (it == c->children.end()) {
+        return {};
+    }
+    // Objects scripts cannot reach (shapes, static text) answer with their parent.
+    swf::CharacterKind k = it->second->kind;
+    if (k != swf::CharacterKind::kSprite && k != swf::CharacterKind::kButton && k != swf::CharacterKind::kEditText) {
+        return Value::Obj(c);
+    }
+    return Value::Obj(it->second);
+}
+
+Value McBytesTotal(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    return c ? Value::Number(c->player->GetMovie().fileLength) : Value{};
+}
+
+swf::Matrix GlobalMatrix(Clip* c) {
+    swf::Matrix m;
+    for (Clip* p = c; p && p->parent; p = p->parent) {
+        m = p->matrix.Multiply(m);
+    }
+    return m;
+}
+
+Value McGetBounds(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c) {
+        return {};
+    }
+    swf::Rect r = c->LocalBounds();
+    Object* o = vm.NewObject();
+    bool empty = r.xMin == 0 && r.xMax == 0 && r.yMin == 0 && r.yMax == 0;
+    if (empty) {
+        vm.SetMember(o, "xMin", Value::Number(6710886.35));
+        vm.SetMember(o, "xMax", Value::Number(6710886.35));
+        vm.SetMember(o, "yMin", Value::Number(6710886.35));
+        vm.SetMember(o, "yMax", Value::Number(6710886.35));
+        return Value::Obj(o);
+    }
+    Value space = Arg(a, 0);
+    if (space.IsObject() && space.object->IsClip() && space.object != c) {
+        swf::Matrix toGlobal = GlobalMatrix(c);
+        r = swf::Rect{};
+        swf::Rect local = c->LocalBounds();
+        double xs[4], ys[4];
+        toGlobal.Apply(local.xMin, local.yMin, xs[0], ys[0]);
+        toGlobal.Apply(local.xMax, local.yMin, xs[1], ys[1]);
+        toGlobal.Apply(local.xMin, local.yMax, xs[2], ys[2]);
+        toGlobal.Apply(local.xMax, local.yMax, xs[3], ys[3]);
+        // Into the target space: the inverse of its global matrix (translation and scale only).
+        swf::Matrix t = GlobalMatrix(static_cast<Clip*>(space.object));
+        for (int i = 0; i < 4; ++i) {
+            xs[i] = t.scaleX ? (xs[i] - t.translateX) / t.scaleX : xs[i];
+            ys[i] = t.scaleY ? (ys[i] - t.translateY) / t.scaleY : ys[i];
+        }
+        r.xMin = static_cast<int32_t>(*std::min_element(xs, xs + 4));
+        r.xMax = static_cast<int32_t>(*std::max_element(xs, xs + 4));
+        r.yMin = static_cast<int32_t>(*std::min_element(ys, ys + 4));
+        r.yMax = static_cast<int32_t>(*std::max_element(ys, ys + 4));
+    }
+    vm.SetMember(o, "xMin", Value::Number(r.xMin / 20.0));
+    vm.SetMember(o, "xMax", Value::Number(r.xMax / 20.0));
+    vm.SetMember(o, "yMin", Value::Number(r.yMin / 20.0));
+    vm.SetMember(o, "yMax", Value::Number(r.yMax / 20.0));
+    return Value::Obj(o);
+}
+
+Value McHitTest(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c) {
+        return Value::Bool(false);
+    }
+    auto globalBounds = [](Clip* clip) {
+        swf::Rect r = clip->LocalBounds();
+        swf::Matrix m = GlobalMatrix(clip);
+        double xs[4], ys[4];
+        m.Apply(r.xMin, r.yMin, xs[0], ys[0]);
+        m.Apply(r.xMax, r.yMin, xs[1], ys[1]);
+        m.Apply(r.xMin, r.yMax, xs[2], ys[2]);
+        m.Apply(r.xMax, r.yMax, xs[3], ys[3]);
+        return std::array<double, 4>{*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4),
+                                     *std::min_element(ys, ys + 4), *std::max_element(ys, ys + 4)};
+    };
+    auto mine = globalBounds(c);
+    if (a.size() >= 2) {
+        double x = vm.ToNumber(a[0]) * 20, y = vm.ToNumber(a[1]) * 20;
+        return Value::Bool(x >= mine[0] && x <= mine[1] && y >= mine[2] && y <= mine[3]);
+    }
+    Value t = Arg(a, 0);
+    if (!t.IsObject() || !t.object->IsClip()) {
+        return Value::Bool(false);
+    }
+    auto other = globalBounds(static_cast<Clip*>(t.object));
+    return Value::Bool(mine[0] <= other[1] && other[0] <= mine[1] && mine[2] <= other[3] && other[2] <= mine[3]);
+}
+
+Value McLocalToGlobal(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    Value p = Arg(a, 0);
+    if (!c || !p.IsObject()) {
+        return {};
+    }
+    swf::Matrix m = GlobalMatrix(c);
+    double x = vm.ToNumber(vm.GetMember(p.object, "x")) * 20, y = vm.ToNumber(vm.GetMember(p.object, "y")) * 20;
+    double ox, oy;
+    m.Apply(x, y, ox, oy);
+    vm.SetMember(p.object, "x", Value::Number(ox / 20));
+    vm.SetMember(p.object, "y", Value::Number(oy / 20));
+    return {};
+}
+
+Value McGlobalToLocal(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    Value p = Arg(a, 0);
+    if (!c || !p.IsObject()) {
+        return {};
+    }
+    swf::Matrix m = GlobalMatrix(c);
+    double det = m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1;
+    if (det == 0) {
+        return {};
+    }
+    double x = vm.ToNumber(vm.GetMember(p.object, "x")) * 20 - m.translateX;
+    double y = vm.ToNumber(vm.GetMember(p.object, "y")) * 20 - m.translateY;
+    double lx = (m.scaleY * x - m.rotateSkew1 * y) / det, ly = (-m.rotateSkew0 * x + m.scaleX * y) / det;
+    vm.SetMember(p.object, "x", Value::Number(lx / 20));
+    vm.SetMember(p.object, "y", Value::Number(ly / 20));
+    return {};
+}
+
+Value McCreateTextField(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c || a.size() < 6) {
+        return {};
+    }
+    double depth = vm.ToNumber(a[1]);
+    if (std::isnan(depth)) {
+        return {};
+    }
+    Clip* t = c->player->NewClip(c, swf::CharacterKind::kEditText, 0, avm1::ClampToInt(depth));
+    t->name = vm.ToString(a[0]);
+    t->matrix.translateX = std::round(vm.ToNumber(a[2]) * 20);
+    t->matrix.translateY = std::round(vm.ToNumber(a[3]) * 20);
+    c->player->Initialize(t, nullptr);
+    vm.Define(t, "text", Value::String(""));
+    return vm.Version() >= 8 ? Value::Obj(t) : Value{};
+}
+
+Value McGetUrl(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (vm.GetHost()) {
+        vm.GetHost()->GetUrl(vm.ToString(Arg(a, 0)), vm.ToString(Arg(a, 1)), 0);
+    }
+    return {};
+}
+
+Value Nothing(Vm& vm, Object* self, std::vector<Value>& a) {
+    return {};
+}
+
+Value False(Vm& vm, Object* self, std::vector<Value>& a) {
+    return Value::Bool(false);
+}
+
+Value Zero(Vm& vm, Object* self, std::vector<Value>& a) {
+    return Value::Number(0);
+}
+
+Value NewInstanceOfProto(Vm& vm, Object* self, std::vector<Value>& a) {
+    return Value::Obj(self);
+}
+
+}  // namespace
+
+void Player::InstallDisplayBuiltins() {
+    (void)g_unused;
+    Vm& vm = *vm_;
+    auto method = [&vm](Object* into, const char* name, avm1::NativeFn fn) {
+        vm.NewNative(name, fn, into, avm1::kDontEnum | avm1::kDontDelete);
+    };
+    auto klass = [&vm](const char* name, Object* proto) {
+        Object* ctor = vm.NewFunction(NewInstanceOfProto, proto);
+        vm.Define(vm.global, name, Value::Obj(ctor), avm1::kDontEnum);
+        return ctor;
+    };
+
+    vm.movieClipProto = vm.NewObject();
+    klass("MovieClip", vm.movieClipProto);
+    Object* mc = vm.movieClipProto;
+    method(mc, "play", McPlay);
+    method(mc, "stop", McStop);
+    method(mc, "gotoAndPlay", McGotoAndPlay);
+    method(mc, "gotoAndStop", McGotoAndStop);
+    method(mc, "nextFrame", McNextFrame);
+    method(mc, "prevFrame", McPrevFrame);
+    method(mc, "getDepth", McGetDepth);
+    method(mc, "createEmptyMovieClip", McCreateEmpty);
+    method(mc, "attachMovie", McAttachMovie);
+    method(mc, "duplicateMovieClip", McDuplicate);
+    method(mc, "removeMovieClip", McRemove);
+    method(mc, "swapDepths", McSwapDepths);
+    method(mc, "getNextHighestDepth", McNextHighestDepth);
+    method(mc, "getInstanceAtDepth", McInstanceAtDepth);
+    method(mc, "getBytesLoaded", McBytesTotal);
+    method(mc, "getBytesTotal", McBytesTotal);
+    method(mc, "getBounds", McGetBounds);
+    method(mc, "getRect", McGetBounds);
+    method(mc, "hitTest", McHitTest);
+    method(mc, "localToGlobal", McLocalToGlobal);
+    method(mc, "globalToLocal", McGlobalToLocal);
+    method(mc, "createTextField", McCreateTextField);
+    method(mc, "getURL", McGetUrl);
+    for (const char* n : {"startDrag", "stopDrag", "setMask", "clear", "beginFill", "beginGradientFill",
+                          "beginBitmapFill", "lineStyle", "lineGradientStyle", "moveTo", "lineTo", "curveTo", "endFill",
+                          "loadMovie", "unloadMovie", "loadVariables", "attachAudio"}) {
+        method(mc, n, Nothing);
+    }
+
+    vm.buttonProto = vm.NewObject();
+    klass("Button", vm.buttonProto);
+    method(vm.buttonProto, "getDepth", McGetDepth);
+
+    vm.textFieldProto = vm.NewObject();
+    klass("TextField", vm.textFieldProto);
+    method(vm.textFieldProto, "getDepth", McGetDepth);
+    method(vm.textFieldProto, "removeTextField", McRemove);
+    method(vm.textFieldProto, "setTextFormat", Nothing);
+
+    Value bcInit = vm.GetMember(vm.GetMember(vm.global, "AsBroadcaster").object, "initialize");
+    auto listenerObject = [&](const char* name) {
+        Object* o = vm.NewObject();
+        vm.Define(vm.global, name, Value::Obj(o), avm1::kDontEnum);
+        vm.Call(bcInit, nullptr, {Value::Obj(o)});
+        return o;
+    };
+    Object* stage = listenerObject("Stage");
+    vm.Define(stage, "width", Value::Number((movie_->stage.xMax - movie_->stage.xMin) / 20.0));
+    vm.Define(stage, "height", Value::Number((movie_->stage.yMax - movie_->stage.yMin) / 20.0));
+    vm.Define(stage, "scaleMode", Value::String("showAll"));
+    vm.Define(stage, "align", Value::String(""));
+    vm.Define(stage, "showMenu", Value::Bool(true));
+    Object* key = listenerObject("Key");
+    method(key, "isDown", False);
+    method(key, "isToggled", False);
+    method(key, "getCode", Zero);
+    method(key, "getAscii", Zero);
+    Object* mouse = listenerObject("Mouse");
+    method(mouse, "show", Zero);
+    method(mouse, "hide", Zero);
+    method(vm.global, "updateAfterEvent", Nothing);
+}
+
+}  // namespace engine

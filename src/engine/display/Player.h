@@ -1,0 +1,167 @@
+// Timeline and display list of a movie: movie clips with their own timelines, the frame loop, clip events and
+// the action queue, over the ActionScript machine.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/avm1/Vm.h"
+#include "swf/SwfMovie.h"
+
+namespace engine {
+
+class Player;
+
+// Clip event flags as PlaceObject2 stores them.
+enum ClipEvent : uint32_t {
+    kEventLoad = 0x01,
+    kEventEnterFrame = 0x02,
+    kEventUnload = 0x04,
+    kEventMouseMove = 0x08,
+    kEventMouseDown = 0x10,
+    kEventMouseUp = 0x20,
+    kEventKeyDown = 0x40,
+    kEventKeyUp = 0x80,
+    kEventData = 0x100,
+    kEventInitialize = 0x200,
+    kEventConstruct = 0x40000,
+};
+
+class Clip : public avm1::ClipObject {
+public:
+    explicit Clip(Player* p) : player(p) {}
+
+    // ClipObject
+    bool GetDisplayProperty(const std::string& name, avm1::Value& out) override;
+    bool SetDisplayProperty(const std::string& name, const avm1::Value& value) override;
+    avm1::Value GetPropertyByIndex(int index) override;
+    void SetPropertyByIndex(int index, const avm1::Value& value) override;
+    avm1::ClipObject* ChildByName(const std::string& name) override;
+    void ChildNames(std::vector<std::string>& out) override;
+    avm1::ClipObject* ParentClip() override { return parent; }
+    avm1::ClipObject* RootClip() override;
+    std::string TargetPath() override;
+    std::string SlashPath() override;
+    bool Removed() override { return removed; }
+    bool IsSprite() override { return kind == swf::CharacterKind::kSprite; }
+    void GotoFrame(int frame0, bool play) override;
+    bool GotoLabel(const std::string& label, bool play) override;
+    int FrameForLabel(const std::string& label) override;
+    void Play() override { playing = true; }
+    void Stop() override { playing = false; }
+    void NextFrame() override;
+    void PrevFrame() override;
+    int CurrentFrame() override { return current + 1; }
+    int TotalFrames() override { return frames ? static_cast<int>(frames->size()) : 1; }
+    int LoadedFrames() override { return TotalFrames(); }
+    void CallFrame(int frame0) override;
+    void Duplicate(const std::string& name, int depth) override;
+    void RemoveClip() override;
+    void Trace(std::vector<avm1::Object*>& out) override;
+
+    swf::Rect Bounds();  // in the parent's coordinates, twips
+    swf::Rect LocalBounds();
+
+    Player* player;
+    Clip* parent = nullptr;
+    swf::CharacterKind kind = swf::CharacterKind::kSprite;
+    uint16_t characterId = 0;
+    const std::vector<swf::Frame>* frames = nullptr;  // sprites and the root
+    std::map<int, Clip*> children;                    // by depth (timeline depths are offset by -16384)
+    std::string name;
+    int depth = 0;
+    swf::Matrix matrix;
+    swf::ColorTransform colorTransform;
+    double xscale = 100, yscale = 100, rotation = 0;
+    bool visible = true;
+    int current = -1;  // 0-based frame, -1 before the first
+    bool playing = true;
+    bool removed = false;
+    bool fromTimeline = false;
+    int placedAtFrame = -1;  // the frame of the parent whose PlaceObject created it
+    bool newThisFrame = false;
+    uint64_t order = 0;  // creation order
+    std::vector<swf::DisplayOp::ClipAction> clipActions;
+    std::string variable;  // text fields: the variable shown
+};
+
+class Player : public avm1::Host {
+public:
+    using TraceSink = std::function<void(const std::string&)>;
+    Player(std::shared_ptr<const swf::Movie> movie, TraceSink trace);
+    ~Player() override;
+
+    // Runs one frame: the first call shows and runs the first frame.
+    void Tick();
+    // Places what the first frame shows and queues its actions without running them (the first Tick does).
+    void ShowFirstFrame();
+    int FramesRun() const { return framesRun_; }
+    Clip* Root() { return root_; }
+    avm1::Vm& GetVm() { return *vm_; }
+    const swf::Movie& GetMovie() const { return *movie_; }
+
+    // avm1::Host
+    void Trace(const std::string& text) override;
+    void GetUrl(const std::string& url, const std::string& target, int method) override;
+    double TimeMs() override { return timeMs_; }
+    avm1::ClipObject* Level(int n) override { return n == 0 ? root_ : nullptr; }
+
+    std::string movieUrl = "file:///movie.swf";
+    std::function<void(const std::string& command, const std::string& args)> onFsCommand;
+    std::function<void(const std::string& url, const std::string& target, int method)> onGetUrl;
+
+    // Used by clips.
+    Clip* NewClip(Clip* parent, swf::CharacterKind kind, uint16_t id, int depth);
+    void PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame);
+    void EnterFrame(Clip* clip, int frame, bool runActions);
+    void GotoFrame(Clip* clip, int frame);
+    void RemoveChild(Clip* clip);
+    void QueueFrameActions(Clip* clip, int frame);
+    void RunInitActions(Clip* clip, int frame);
+    void QueueCode(Clip* clip, const std::vector<uint8_t>& code, bool front = false);
+    void QueueEvent(Clip* clip, uint32_t event, const char* method);
+    void RunEventNow(Clip* clip, uint32_t event, const char* method);
+    void RunQueue();
+    void RunConstructs();
+    void Initialize(Clip* clip, avm1::Object* initObject);
+    std::shared_ptr<const std::vector<uint8_t>> Shared(const std::vector<uint8_t>& code);
+    int NextInstanceNumber() { return ++instanceCounter_; }
+    avm1::Object* ClassFor(uint16_t characterId);
+    void InstallDisplayBuiltins();
+    uint64_t NextOrder() { return ++order_; }
+
+private:
+    void AdvanceClip(Clip* clip);
+    void CollectClips(Clip* clip, std::vector<Clip*>& out);
+    void RunEnterFrameEvents(const std::vector<Clip*>& clips);
+
+    std::shared_ptr<const swf::Movie> movie_;
+    TraceSink trace_;
+    std::unique_ptr<avm1::Vm> vm_;
+    Clip* root_ = nullptr;
+    struct Queued {
+        Clip* clip;
+        std::shared_ptr<const std::vector<uint8_t>> code;
+        std::string method;  // an event method to call instead of code ("onLoad")
+        bool evenIfRemoved = false;
+    };
+    std::deque<Queued> queue_;
+    std::deque<std::pair<Clip*, avm1::Object*>> constructQueue_;
+    bool inScript_ = false;
+    bool runningQueue_ = false;
+    std::unordered_map<const void*, std::shared_ptr<const std::vector<uint8_t>>> shared_;
+    std::map<std::pair<const void*, uint16_t>, bool> initDone_;
+    int framesRun_ = 0;
+    bool firstFrameShown_ = false;
+    double timeMs_ = 0;
+    int instanceCounter_ = 0;
+    uint64_t order_ = 0;
+};
+
+}  // namespace engine
