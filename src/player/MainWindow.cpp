@@ -420,7 +420,9 @@ void MainWindow::PlayerTimer(UINT_PTR id) {
             }
         }
     }
-    hooks_.MovementStep(form_);
+    if (MovieCommands* commands = parts_.Commands()) {
+        commands->MovementStep();
+    }
     if (id == timer::kPlayer && Dragging) {
         hooks_.DragStep(form_);
     }

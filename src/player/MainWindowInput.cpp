@@ -256,6 +256,10 @@ void MainWindow::AfterMessage(UINT message, bool dragWasActive) {
         case WM_ACTIVATEAPP:
             hooks_.EndWindowDrag(form_);
             Dragging = false;
+            // Every cancel and every activation change ends a drag for the movie, whether one was under way or not.
+            if (MovieCommands* commands = parts_.Commands()) {
+                commands->NotifyDragEnd();
+            }
             break;
         case WM_LBUTTONDOWN: {
             POINT cursor{};

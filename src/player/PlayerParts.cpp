@@ -247,7 +247,15 @@ void PlayerFormParts::SetUpMovieControl(MainForm& form) {
     }
 }
 
-void PlayerFormParts::ConnectCommandDispatcher(MainForm&) {
+void PlayerFormParts::ConnectCommandDispatcher(MainForm& form) {
+    commands_ = std::make_unique<MovieCommands>(form, *this);
+    if (!OnFSCommand) {
+        OnFSCommand = [this](const std::wstring& command, const std::wstring& arguments) {
+            if (commands_) {
+                commands_->OnFSCommand(command, arguments);
+            }
+        };
+    }
     if (movie_ && !eventsConnected_) {
         eventsConnected_ = SUCCEEDED(movie_->ConnectEvents());
     }

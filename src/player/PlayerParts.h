@@ -15,6 +15,7 @@
 #include "player/FormParts.h"
 #include "player/MainWindow.h"
 #include "player/Monitors.h"
+#include "player/MovieCommands.h"
 #include "player/MovieHeader.h"
 #include "player/MovieHost.h"
 #include "win/UniqueHandle.h"
@@ -51,6 +52,8 @@ public:
     void ReleaseMovieControl();
 
     MovieHost* Movie() const { return movie_.get(); }
+    // The movie command interface, once the dispatcher is connected.
+    MovieCommands* Commands() const { return commands_.get(); }
     const MovieHeader& Header() const { return header_; }
     bool IsPlayer8() const { return isPlayer8_; }
     const MonitorTable& Monitors() const { return monitors_; }
@@ -83,6 +86,7 @@ private:
     ShowHooks defaultHooks_;
     ShowHooks* hooks_ = &defaultHooks_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<MovieCommands> commands_;
 };
 
 }  // namespace player
