@@ -261,6 +261,10 @@ void PlayerFormParts::ConnectCommandDispatcher(MainForm& form) {
     }
 }
 
+void PlayerFormParts::FreeWindowRects(MainForm&) {
+    commands_.reset();
+}
+
 void PlayerFormParts::SetMovieVariable(MainForm&, const std::string& name, const std::string& value) {
     if (movie_) {
         movie_->SetVariable(win::AnsiToWide(name), win::AnsiToWide(value));

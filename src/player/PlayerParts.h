@@ -35,6 +35,8 @@ public:
     bool CreateMovieControl(MainForm& form) override;
     void SetUpMovieControl(MainForm& form) override;
     void ConnectCommandDispatcher(MainForm& form) override;
+    // The dispatcher's window list goes with the whole command interface: nothing of the form is served after it.
+    void FreeWindowRects(MainForm& form) override;
     void SetMovieVariable(MainForm& form, const std::string& name, const std::string& value) override;
     void LoadMovie(MainForm& form) override;
     void SetMovieQuality(MainForm& form, int32_t quality) override;

@@ -50,7 +50,10 @@ std::string Caption(HWND window) {
 TEST(MovieCommands, WindowGeometryCommandsAndQueries) {
     TestFolder folder;
     const std::vector<std::vector<FsCommandCall>> frames = {
-        {{"exec", "wcommand:rur.win.setxy:10,20"}},
+        {{"exec", "wcommand:rur.win.setxy:10,20"},
+         {"setwidthnotification", "w"},
+         {"setheightnotification", "h"},
+         {"setresizenotificationkey", "R"}},
         {{"getplayerrectangle", "d1,l1,t1,r1,b1"}},
         {{"rur.win.setwh", "300,200"}, {"getplayerrectangle", "d2,l2,t2,r2,b2"}},
         {{"rur.win.setrect", "50,60,450,360"},
@@ -74,6 +77,14 @@ TEST(MovieCommands, WindowGeometryCommandsAndQueries) {
              {"gl", "50"}, {"gt", "60"},  {"gr", "450"}, {"gb", "360"}, {"nd", "1"},   {"xd", "1"},   {"d3", "1"}}) {
         EXPECT_EQ(LastValue(log, name), value) << name << "\n" << log;
     }
+    // Each new size of the movie area reaches the movie in twips, the key pressed around the resize.
+    const size_t width = log.find(Var("w", "6000"));
+    EXPECT_NE(width, std::string::npos) << log;
+    EXPECT_NE(log.find(Var("h", "4000")), std::string::npos) << log;
+    const size_t down = log.find("key down 82", width);
+    EXPECT_NE(down, std::string::npos) << log;
+    EXPECT_NE(log.find("key up 82", down), std::string::npos) << log;
+    EXPECT_NE(log.find(Var("w", "8000")), std::string::npos) << "400 pixels wide after setrect\n" << log;
     RECT bounds{};
     GetWindowRect(window, &bounds);
     EXPECT_EQ(bounds.left, 50);
@@ -149,6 +160,26 @@ TEST(MovieCommands, WaitMarkerKeepsTheSenderWaitingUntilTheCommandIsDone) {
     ASSERT_NE(SendMessageTimeoutA(window, kKeyToMovie, 'B', 0, SMTO_BLOCK, 10000, &waited), 0);
     EXPECT_EQ(Caption(window), "Waited") << run.Log();
     EXPECT_EQ(waited, 0u);
+    EXPECT_EQ(run.Close(), 0u);
+}
+
+TEST(MovieCommands, EveryCancelEndsADragForTheMovie) {
+    TestFolder folder;
+    const std::vector<std::vector<FsCommandCall>> frames = {
+        {{"setdragnotification", "dragging"}, {"setdragnotificationkey", "D"}, {"trace", "ready"}},
+    };
+    auto run = StartPlayer(folder, PackPlayer(folder, swf::CommandMovie(200, 150, 12, frames), Settings()));
+    HWND window = run.WaitForMainWindow();
+    ASSERT_NE(window, nullptr) << run.Log();
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"trace\", \"ready\")")) << run.Log();
+    const size_t before = run.Log().size();
+    // No drag was under way: the movie still hears of its end, the variable first, then the key's release.
+    SendMessageA(window, WM_CANCELMODE, 0, 0);
+    const std::string log = run.Log().substr(before);
+    const size_t variable = log.find(Var("dragging", "0"));
+    ASSERT_NE(variable, std::string::npos) << log;
+    EXPECT_NE(log.find("key up 68", variable), std::string::npos) << log;
+    EXPECT_EQ(log.find(Var("dragging", "1")), std::string::npos);
     EXPECT_EQ(run.Close(), 0u);
 }
 
