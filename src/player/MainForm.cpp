@@ -453,6 +453,15 @@ void MainForm::FormCreate() {
         } else {
             state_.DesktopWidth = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
             state_.DesktopHeight = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+            // The movie's commands reach the dispatcher from its first frame on.
+            commands_ = std::make_unique<MovieCommands>(*this);
+            if (!movie_->OnFSCommand) {
+                movie_->OnFSCommand = [this](const std::wstring& command, const std::wstring& arguments) {
+                    if (commands_) {
+                        commands_->OnFSCommand(command, arguments);
+                    }
+                };
+            }
             movie_->ConnectEvents();
             for (const auto& [name, value] : MovieVariables(options_.arguments)) {
                 movie_->SetVariable(name, value);
@@ -488,6 +497,8 @@ void MainForm::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    // Nothing of the form is served to the movie's commands from here on.
+    commands_.reset();
     struct ClearReference {
         MainForm* form;
         ~ClearReference() {

@@ -16,6 +16,7 @@
 #include "package/SettingsRecord.h"
 #include "package/XovExeAppender.h"
 #include "player/MonitorChoice.h"
+#include "player/MovieCommands.h"
 #include "player/MovieControl.h"
 #include "player/MovieImportHooks.h"
 #include "player/PartSeams.h"
@@ -94,6 +95,8 @@ public:
     // The form's data: the settings record (read while the window is made, then only read) and what the reads of
     // the package produced.
     const package::SettingsRecord& Record() const { return record_; }
+    // The movie's commands change settings while it plays (movement, window rules).
+    package::SettingsRecord& MutableRecord() { return record_; }
     package::PackageItems& Package() { return package_; }
     const package::PackageItems& Package() const { return package_; }
     const std::string& InstanceSuffix() const { return instanceSuffix_; }
@@ -115,6 +118,8 @@ public:
     MovieControl& Movie() { return *movie_; }
     // The window on screen; null until the movie control is set up (or the window is first shown).
     MainWindow* Window() const { return window_.get(); }
+    // The movie command interface, once the movie's events are connected.
+    MovieCommands* Commands() const { return commands_.get(); }
     ImportHookSeam& ImportHooks() const { return *seams_.importHooks; }
 
     // What the progress window showed last (kept for the test of the item bar).
@@ -160,6 +165,7 @@ private:
     std::unique_ptr<MovieControl> ownMovie_;
     MovieControl* movie_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<MovieCommands> commands_;
 };
 
 }  // namespace player

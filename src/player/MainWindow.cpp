@@ -395,6 +395,9 @@ void MainWindow::PlayerTimer(UINT_PTR /*id*/) {
             }
         }
     }
+    if (MovieCommands* commands = form_.Commands()) {
+        commands->MovementStep();
+    }
 }
 
 void MainWindow::FindFrameWindow() {

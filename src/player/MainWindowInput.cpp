@@ -234,6 +234,10 @@ void MainWindow::AfterMessage(UINT message) {
         case WM_CANCELMODE:
         case WM_ACTIVATEAPP:
             state_.Dragging = false;
+            // Every cancel and every activation change ends a drag for the movie, whether one was under way or not.
+            if (MovieCommands* commands = form_.Commands()) {
+                commands->NotifyDragEnd();
+            }
             break;
         case WM_LBUTTONDOWN: {
             POINT cursor{};

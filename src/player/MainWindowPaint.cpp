@@ -26,9 +26,20 @@ Rect ToRect(const RECT& r) {
 }  // namespace
 
 void MainWindow::LayoutMovie() {
+    const RECT previous = movieRect_;
     movieRect_ = InnerRect();
-    if (movie_.IsWindowless()) {
-        movie_.SetBounds(movieRect_);
+    const auto fit = [this] {
+        if (movie_.IsWindowless()) {
+            movie_.SetBounds(movieRect_);
+        }
+    };
+    const int width = movieRect_.right - movieRect_.left;
+    const int height = movieRect_.bottom - movieRect_.top;
+    MovieCommands* commands = form_.Commands();
+    if (commands && (width != previous.right - previous.left || height != previous.bottom - previous.top)) {
+        commands->NotifyResize(width, height, fit);
+    } else {
+        fit();
     }
 }
 

@@ -26,6 +26,7 @@ constexpr DISPID kBackgroundColor = 123;
 constexpr DISPID kPlaying = 125;
 constexpr DISPID kWMode = 133;
 constexpr DISPID kMenu = 135;
+constexpr DISPID kScale = 137;
 constexpr DISPID kQuality2 = 141;
 constexpr DISPID kFSCommandEvent = 150;
 }  // namespace dispid

@@ -485,4 +485,40 @@ std::vector<uint8_t> MovieWriter::Build(bool compressed) const {
     return out;
 }
 
+std::vector<uint8_t> CommandMovie(int widthPx,
+                                  int heightPx,
+                                  double frameRate,
+                                  const std::vector<std::vector<FsCommandCall>>& frames,
+                                  const std::vector<std::pair<std::string, std::vector<FsCommandCall>>>& labelled) {
+    MovieWriter movie(widthPx, heightPx, frameRate, 8);
+    movie.SetBackground({0x33, 0x66, 0x99, 255});
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ActionBuilder actions;
+        for (const FsCommandCall& call : frames[i]) {
+            actions.FsCommand(call.command, call.args);
+        }
+        if (i + 1 == frames.size()) {
+            actions.Stop();
+        }
+        movie.Actions(actions);
+        movie.ShowFrame();
+    }
+    if (frames.empty()) {
+        ActionBuilder stop;
+        stop.Stop();
+        movie.Actions(stop);
+        movie.ShowFrame();
+    }
+    for (const auto& [label, calls] : labelled) {
+        movie.Label(label);
+        ActionBuilder actions;
+        for (const FsCommandCall& call : calls) {
+            actions.FsCommand(call.command, call.args);
+        }
+        movie.Actions(actions);
+        movie.ShowFrame();
+    }
+    return movie.Build(true);
+}
+
 }  // namespace swf

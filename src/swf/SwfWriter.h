@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "swf/SwfTypes.h"
@@ -124,5 +125,20 @@ private:
     uint16_t frames_ = 0;
     std::vector<uint8_t> tags_;
 };
+
+// One FSCommand call of a movie.
+struct FsCommandCall {
+    std::string command;
+    std::string args;
+};
+
+// A movie that sends commands: frame i sends the calls of frames[i] in order, the last of them stops the timeline.
+// Each labelled entry adds a frame after those with that label and its calls, which run only when the frame is
+// called (TCallLabel, or a key press on the stand-in control through a label such as "key65").
+std::vector<uint8_t> CommandMovie(int widthPx,
+                                  int heightPx,
+                                  double frameRate,
+                                  const std::vector<std::vector<FsCommandCall>>& frames,
+                                  const std::vector<std::pair<std::string, std::vector<FsCommandCall>>>& labelled = {});
 
 }  // namespace swf

@@ -336,6 +336,14 @@ STDMETHODIMP FlashControl::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lPara
             bool control = GetKeyState(VK_CONTROL) < 0;
             LogLine(std::string("key ") + (msg == WM_KEYDOWN ? "down " : "up ") + std::to_string(wParam) +
                     (shift ? " shift" : "") + (control ? " ctrl" : ""));
+            // A movie reacts to a key through the frame labelled "key" and the key code, as TCallLabel calls it.
+            if (msg == WM_KEYDOWN) {
+                const uint64_t before = player_.Revision();
+                player_.CallLabel("key" + std::to_string(wParam));
+                if (player_.Revision() != before) {
+                    Invalidate();
+                }
+            }
             return S_OK;
         }
         case WM_CHAR:

@@ -69,7 +69,8 @@ TEST(VirtualFiles, TheMovieReadsInMemoryLocalTemporaryAndEngineFiles) {
     EXPECT_NE(log.find("event FSCommand(\"EnginePresent\", \"1\")"), std::string::npos) << log;
     // A name that is neither a prefix nor a virtual file reaches the disk and fails there as a missing file.
     EXPECT_NE(log.find("no-such-vars.txt\" -> error 2"), std::string::npos) << log;
-    EXPECT_NE(log.find("event FSCommand(\"missing\", \"\")"), std::string::npos) << log;
+    // The file set nothing: the variable is still undefined.
+    EXPECT_NE(log.find("event FSCommand(\"missing\", \"undefined\")"), std::string::npos) << log;
     EXPECT_EQ(run.Close(), 0u);
 }
 
