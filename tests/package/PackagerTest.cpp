@@ -964,6 +964,8 @@ TEST(Packager, ManifestFuzzRegressionsStillPass) {
         ++replayed;
     }
     EXPECT_GE(replayed, 3u);
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / "fuzz-manifest", ec);  // the target's fixture folder
 }
 
 TEST(Packager, IconAndVersionGoIntoTheImageAndThePackageStaysAtTheEnd) {
