@@ -65,7 +65,7 @@ int RunPlayerMode(const std::vector<std::string>& arguments) {
     options.arguments = arguments;
     int exitCode = 0;
     {
-        player::TfrmMain mainForm(application, parts, options);
+        player::MainForm mainForm(application, parts, options);
         application.SetMainForm(&mainForm);
         mainForm.Load();
         forms::TfrmSpindaraID identity;

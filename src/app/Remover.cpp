@@ -203,7 +203,7 @@ void RunRemover(const std::vector<std::string>& arguments, const RemoverEnvironm
         for (size_t i = 3; i <= 4; ++i) {
             if (i < arguments.size()) {
                 ::CloseHandle(
-                    reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoul(arguments[i].c_str(), nullptr, 10))));
+                    reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(arguments[i].c_str(), nullptr, 10))));
             }
         }
         return;

@@ -154,35 +154,31 @@ void Application::HandleException(const std::exception& error) {
     }
 }
 
-bool Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    switch (message) {
-        case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_MINIMIZE:
-                    Minimize();
-                    result = 0;
-                    return true;
-                case SC_RESTORE:
-                    Restore();
-                    result = 0;
-                    return true;
-                default:
-                    return false;
-            }
-        case WM_ACTIVATEAPP:
-            if (!wParam && OnDeactivate) {
-                OnDeactivate();
-            }
-            return false;
-        case WM_CLOSE:
-            if (mainForm_) {
-                mainForm_->Close();
-            }
-            result = 0;
-            return true;
+Handled Application::OnSysCommand(UINT command, POINT) {
+    switch (command & 0xFFF0) {
+        case SC_MINIMIZE:
+            Minimize();
+            return 0;
+        case SC_RESTORE:
+            Restore();
+            return 0;
         default:
-            return false;
+            return kPassOn;
     }
+}
+
+Handled Application::OnActivateApp(bool active) {
+    if (!active && OnDeactivate) {
+        OnDeactivate();
+    }
+    return kPassOn;
+}
+
+Handled Application::OnClose() {
+    if (mainForm_) {
+        mainForm_->Close();
+    }
+    return 0;
 }
 
 }  // namespace forms

@@ -59,7 +59,9 @@ public:
     std::function<void(const std::exception& error)> OnException;
 
 protected:
-    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    Handled OnSysCommand(UINT command, POINT cursor) override;
+    Handled OnActivateApp(bool active) override;
+    Handled OnClose() override;
 
 private:
     bool ProcessMessage(MSG& msg);

@@ -74,19 +74,15 @@ void Form::DoClose() {
     Hide();
 }
 
-bool Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == WM_CLOSE) {
-        bool allow = true;
-        if (OnCloseQuery) {
-            OnCloseQuery(allow);
-        }
-        if (allow) {
-            DoClose();
-        }
-        result = 0;
-        return true;
+Handled Form::OnClose() {
+    bool allow = true;
+    if (OnCloseQuery) {
+        OnCloseQuery(allow);
     }
-    return false;
+    if (allow) {
+        DoClose();
+    }
+    return 0;
 }
 
 }  // namespace forms

@@ -31,7 +31,7 @@ public:
 protected:
     // Parameters every form starts from; a form's own creation adjusts them before the handle is made.
     WindowParams DefaultParams(const std::string& className) const;
-    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    Handled OnClose() override;
     // What a close request does once allowed.
     virtual void DoClose();
 

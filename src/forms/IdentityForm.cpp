@@ -14,19 +14,18 @@ void TfrmSpindaraID::CreateWithText(const std::string& text) {
     }
 }
 
-bool TfrmSpindaraID::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == kIdentityActivateMessage) {
-        if (Application* app = Application::Instance()) {
-            if (app->IsMinimized()) {
-                app->Restore();
-            } else {
-                app->BringToFront();
-            }
-        }
-        result = 0;
-        return true;
+Handled TfrmSpindaraID::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kIdentityActivateMessage) {
+        return Form::OnPrivateMessage(message, wParam, lParam);
     }
-    return Form::HandleMessage(message, wParam, lParam, result);
+    if (Application* app = Application::Instance()) {
+        if (app->IsMinimized()) {
+            app->Restore();
+        } else {
+            app->BringToFront();
+        }
+    }
+    return 0;
 }
 
 }  // namespace forms

@@ -14,7 +14,7 @@ public:
     void CreateWithText(const std::string& text);
 
 protected:
-    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    Handled OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 }  // namespace forms

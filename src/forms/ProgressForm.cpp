@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "win/ScopeGuards.h"
+
 namespace forms {
 
 namespace {
@@ -44,23 +46,21 @@ void TfrmProgress::CreateForm(const std::string& caption) {
     ::SendMessageA(bar_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     ::SetWindowPos(panel_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    HDC dc = ::GetDC(Handle());
-    HGDIOBJ old = ::SelectObject(dc, font_);
     TEXTMETRICA tm{};
-    ::GetTextMetricsA(dc, &tm);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Handle(), dc);
+    {
+        win::WindowDc dc(Handle());
+        win::SelectObjectGuard select(dc.Get(), font_);
+        ::GetTextMetricsA(dc.Get(), &tm);
+    }
     labelHeight_ = tm.tmHeight;
     Layout();
 }
 
 int TfrmProgress::TextWidth(const std::string& text) const {
-    HDC dc = ::GetDC(Handle());
-    HGDIOBJ old = ::SelectObject(dc, font_);
+    win::WindowDc dc(Handle());
+    win::SelectObjectGuard select(dc.Get(), font_);
     SIZE size{};
-    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(Handle(), dc);
+    ::GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
     return size.cx;
 }
 
@@ -111,15 +111,13 @@ void TfrmProgress::DoClose() {
     cancelled_ = true;
 }
 
-bool TfrmProgress::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == WM_CTLCOLORSTATIC && reinterpret_cast<HWND>(lParam) == label1_) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        ::SetTextColor(dc, RGB(255, 0, 0));
-        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-        result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-        return true;
+Handled TfrmProgress::OnCtlColorStatic(HDC dc, HWND control) {
+    if (control != label1_) {
+        return Form::OnCtlColorStatic(dc, control);
     }
-    return Form::HandleMessage(message, wParam, lParam, result);
+    ::SetTextColor(dc, RGB(255, 0, 0));
+    ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
 }
 
 }  // namespace forms

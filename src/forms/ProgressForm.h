@@ -34,7 +34,7 @@ public:
     HWND ProgressBar1() const noexcept { return bar_; }
 
 protected:
-    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    Handled OnCtlColorStatic(HDC dc, HWND control) override;
     void DoClose() override;
 
 private:

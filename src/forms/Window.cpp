@@ -34,8 +34,12 @@ LRESULT Window::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcA(hwnd_, message, wParam, lParam);
 }
 
-bool Window::HandleMessage(UINT, WPARAM, LPARAM, LRESULT&) {
-    return false;
+bool Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    return CrackMessage(message, wParam, lParam, result);
+}
+
+LRESULT Window::NextProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcA(hwnd_, message, wParam, lParam);
 }
 
 void Window::CreateHandle(const WindowParams& params) {

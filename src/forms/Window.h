@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "forms/MessageHandlers.h"
+
 namespace forms {
 
 // One message handler in the chain: it either handles the message or calls the procedure it replaced.
@@ -27,7 +29,7 @@ struct WindowParams {
     int height = 0;
 };
 
-class Window {
+class Window : public MessageHandlers {
 public:
     Window();
     virtual ~Window();
@@ -50,8 +52,11 @@ protected:
     // Registers the class (once per name) and creates the window. Throws std::runtime_error on failure.
     void CreateHandle(const WindowParams& params);
 
-    // The window's own messages; returns true when it handled the message and set `result`.
+    // The window's own messages; returns true when it handled the message and set `result`. By default the typed
+    // OnXxx handlers answer; a window overrides this only for a message that has no typed handler.
     virtual bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // After a typed handler, the default window procedure.
+    LRESULT NextProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Called once WM_NCDESTROY has passed; the handle is already gone.
     virtual void HandleDestroyed() {}
 

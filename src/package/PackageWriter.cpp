@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -81,9 +82,18 @@ void PackageWriter::AppendSession(OutputFile& out,
         throw PackageError("Session too large for a package: more than 4 GiB");
     }
 
-    // Items made in memory (the settings record) get the time of writing.
+    // Items made in memory (the settings record) get the time of writing, or the SOURCE_DATE_EPOCH of a
+    // reproducible build, so that one manifest packs to the same bytes every time.
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    const uint64_t now = FileTimeFromUnix(std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count(), 0);
+    int64_t writingTime = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const long long value = std::strtoll(fixed, &end, 10);
+        if (*fixed != '\0' && *end == '\0' && value >= 0) {
+            writingTime = value;
+        }
+    }
+    const uint64_t now = FileTimeFromUnix(writingTime, 0);
     const uint64_t firstItemPos = out.Position();
     auto input = std::make_unique<uint8_t[]>(kBlock);
     auto output = std::make_unique<uint8_t[]>(kBlock);

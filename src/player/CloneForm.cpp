@@ -28,31 +28,25 @@ void TfrmClone::ShowOnMonitor() {
     ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-bool TfrmClone::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    switch (message) {
-        case WM_ERASEBKGND:
-            result = 1;
-            return true;
-        case WM_PAINT: {
-            win::PaintScope paint(Handle());
-            Paint(paint.Dc());
-            result = 0;
-            return true;
-        }
-        case WM_GETMINMAXINFO: {
-            // Maximized, the window covers the monitor it was placed on, not the primary one.
-            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            RECT bounds{};
-            ::GetWindowRect(Handle(), &bounds);
-            if (!::IsZoomed(Handle())) {
-                info->ptMaxPosition = {bounds.left, bounds.top};
-                info->ptMaxSize = {bounds.right - bounds.left, bounds.bottom - bounds.top};
-            }
-            return Form::HandleMessage(message, wParam, lParam, result);
-        }
-        default:
-            return Form::HandleMessage(message, wParam, lParam, result);
+forms::Handled TfrmClone::OnEraseBackground(HDC) {
+    return 1;
+}
+
+forms::Handled TfrmClone::OnPaint() {
+    win::PaintScope paint(Handle());
+    Paint(paint.Dc());
+    return 0;
+}
+
+forms::Handled TfrmClone::OnGetMinMaxInfo(MINMAXINFO& info) {
+    // Maximized, the window covers the monitor it was placed on, not the primary one.
+    RECT bounds{};
+    ::GetWindowRect(Handle(), &bounds);
+    if (!::IsZoomed(Handle())) {
+        info.ptMaxPosition = {bounds.left, bounds.top};
+        info.ptMaxSize = {bounds.right - bounds.left, bounds.bottom - bounds.top};
     }
+    return forms::kPassOn;
 }
 
 void TfrmClone::Paint(HDC dc) {

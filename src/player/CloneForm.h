@@ -23,7 +23,9 @@ public:
     void ShowOnMonitor();
 
 protected:
-    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    forms::Handled OnEraseBackground(HDC dc) override;
+    forms::Handled OnPaint() override;
+    forms::Handled OnGetMinMaxInfo(MINMAXINFO& info) override;
 
 private:
     void Paint(HDC dc);

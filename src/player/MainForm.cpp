@@ -8,9 +8,11 @@
 #include "forms/IdentityForm.h"
 #include "forms/ProgressForm.h"
 #include "package/TemporaryFolder.h"
-#include "package/Win32PackageFiles.h"
 #include "player/MainFormLogic.h"
 #include "player/MovieHeader.h"
+#include "player/PackageReader.h"
+#include "player/Preferences.h"
+#include "win/ScopeGuards.h"
 
 namespace player {
 
@@ -23,7 +25,7 @@ UINT RunnerServerMessage = 0;
 
 namespace {
 
-TfrmMain* mainFormInstance = nullptr;
+MainForm* mainFormInstance = nullptr;
 
 // Window creation was stopped by the window-parameter step.
 struct CreationAborted {};
@@ -72,9 +74,11 @@ void InitializeSystemValues() {
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     ::GetVersionExA(&version);
-    HDC screen = ::GetDC(nullptr);
-    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
-    ::ReleaseDC(nullptr, screen);
+    int bits = 0;
+    {
+        win::WindowDc screen(nullptr);
+        bits = ::GetDeviceCaps(screen.Get(), BITSPIXEL) * ::GetDeviceCaps(screen.Get(), PLANES);
+    }
     LayeredWindowsInUse = LayeredWindowsSupported(version.dwMajorVersion, bits);
     IsWindows95 = version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && version.dwMajorVersion == 4 &&
                   version.dwMinorVersion <= 9;
@@ -83,11 +87,11 @@ void InitializeSystemValues() {
     std::srand(static_cast<unsigned>(::GetTickCount() ^ static_cast<unsigned>(std::time(nullptr))));
 }
 
-TfrmMain* MainForm() {
+MainForm* MainForm::Current() {
     return mainFormInstance;
 }
 
-void PendingFormParts::ChooseDisplayArea(TfrmMain& form) {
+void PendingFormParts::ChooseDisplayArea(MainForm& form) {
     form.ChosenMonitor = -1;
     form.MonitorRect = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &form.WorkRect, 0)) {
@@ -95,7 +99,7 @@ void PendingFormParts::ChooseDisplayArea(TfrmMain& form) {
     }
 }
 
-bool PendingFormParts::RunPasswordPrompt(TfrmMain& form) {
+bool PendingFormParts::RunPasswordPrompt(MainForm& form) {
     return form.Record.Get(fields::PasswordRequired) != 1;
 }
 
@@ -103,7 +107,7 @@ LRESULT CALLBACK SplashWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     return ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-TfrmMain::TfrmMain(forms::Application& application, FormParts& parts, StartupOptions options)
+MainForm::MainForm(forms::Application& application, FormParts& parts, StartupOptions options)
     : app_(application), parts_(parts), options_(std::move(options)) {
     if (options_.exePath.empty()) {
         char path[MAX_PATH] = {};
@@ -113,7 +117,7 @@ TfrmMain::TfrmMain(forms::Application& application, FormParts& parts, StartupOpt
     mainFormInstance = this;
 }
 
-TfrmMain::~TfrmMain() {
+MainForm::~MainForm() {
     if (created_ && !destroyed_) {
         FormDestroy();
     }
@@ -123,18 +127,11 @@ TfrmMain::~TfrmMain() {
     }
 }
 
-std::string TfrmMain::ProgramFolder() const {
+std::string MainForm::ProgramFolder() const {
     return FolderPart(options_.exePath);
 }
 
-void TfrmMain::ConfigureAppender(TXovExeAppender& appender) const {
-    if (!options_.packagePath.empty()) {
-        appender.SetUseCurrentExeOnExtract(false);
-        appender.SetExeFile(options_.packagePath);
-    }
-}
-
-void TfrmMain::Load() {
+void MainForm::Load() {
     try {
         CreateHandle(CreateParams());
     } catch (const CreationAborted&) {
@@ -154,7 +151,7 @@ void TfrmMain::Load() {
     }
 }
 
-void TfrmMain::FirstRead() {
+void MainForm::FirstRead() {
     if (!Package.settingsStream) {
         Package.settingsStream = std::make_unique<MemoryStream>();
         Package.movieStream = std::make_unique<MemoryStream>();
@@ -162,16 +159,11 @@ void TfrmMain::FirstRead() {
         Package.movieStream->Write(reserved, sizeof reserved);
     }
     try {
-        TXovExeAppender appender(Win32FileSystem::Instance());
-        ConfigureAppender(appender);
-        ItemRouter router(PackageRead::First, Package, {});
-        appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                           bool& ignore) {
-            const RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
-            ignore = routed.ignore;
-            sender.SetTargetStream(routed.target);
-        };
-        appender.Extract(kPlayerSessionName);
+        PackageReadRequest request;
+        request.kind = PackageRead::First;
+        request.packagePath = options_.packagePath;
+        request.routeToStreams = true;
+        ReadPackage(Package, request);
     } catch (...) {
         StartupFailed = true;
         app_.Terminate(kQuitPackageUnreadable);
@@ -186,53 +178,44 @@ void TfrmMain::FirstRead() {
     Record = SettingsRecord::FromBytes(std::span<const uint8_t>(bytes.data(), kSettingsRecordSize));
 }
 
-forms::WindowParams TfrmMain::CreateParams() {
+forms::WindowParams MainForm::CreateParams() {
     forms::WindowParams params = DefaultParams(kMainWindowClass);
     params.background = static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
     params.style = kBorderlessFormStyle;
     FirstRead();
+    surface_ = ChooseWindowSurface(Record, LayeredWindowsInUse);
     const WindowStyleChoice choice = ChooseWindowStyles(Record, LayeredWindowsInUse, params.style, params.exStyle);
-    LayeredWindowsInUse = choice.layeredWindowsInUse;
     params.style = choice.style;
     params.exStyle = choice.exStyle;
     return params;
 }
 
-void TfrmMain::ProbeRead() {
+void MainForm::ProbeRead() {
     ::SetCurrentDirectoryA(ProgramFolder().c_str());
-    TXovExeAppender appender(Win32FileSystem::Instance());
-    ConfigureAppender(appender);
-    ItemRouter router(PackageRead::Probe, Package, {});
-    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                       bool& ignore) {
-        ignore = router.Route(sender.CurrentTag(), fileName, directory).ignore;
-    };
-    appender.Extract(kPlayerSessionName);
+    PackageReadRequest request;
+    request.kind = PackageRead::Probe;
+    request.packagePath = options_.packagePath;
+    ReadPackage(Package, request);
 }
 
-std::string TfrmMain::InstallerRead() {
+std::string MainForm::InstallerRead() {
     Package.playerInstallerPath.clear();
-    TXovExeAppender appender(Win32FileSystem::Instance());
-    ConfigureAppender(appender);
-    ItemRouter::Options routing;
-    routing.systemTempPath = SystemTempPath();
-    ItemRouter router(PackageRead::Installer, Package, routing);
-    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                       bool& ignore) {
-        ignore = router.Route(sender.CurrentTag(), fileName, directory).ignore;
-    };
-    appender.Extract(kPlayerSessionName);
+    PackageReadRequest request;
+    request.kind = PackageRead::Installer;
+    request.packagePath = options_.packagePath;
+    request.routing.systemTempPath = SystemTempPath();
+    ReadPackage(Package, request);
     return Package.playerInstallerPath;
 }
 
-void TfrmMain::XovExeAppProgress(TXovExeAppender&, const std::string&, int percentage, bool&) {
+void MainForm::XovExeAppProgress(TXovExeAppender&, const std::string&, int percentage, bool&) {
     if (progress_) {
         progress_->SetOverallPercent(percentage);
         app_.ProcessMessages();
     }
 }
 
-void TfrmMain::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&, int percentage, bool&) {
+void MainForm::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&, int percentage, bool&) {
     if (progress_) {
         LastItemPercent = ItemBarPercent(sender.CurrentSize(), percentage);
         progress_->SetItemPercent(LastItemPercent);
@@ -240,7 +223,7 @@ void TfrmMain::XovExeAppProgressFile(TXovExeAppender& sender, const std::string&
     }
 }
 
-bool TfrmMain::FilesRead() {
+bool MainForm::FilesRead() {
     TemporaryFolderMutex = CreateFolderMutex(temporaryFolderPath_);
     Package.temporaryFolder = temporaryFolderPath_ + "\\";
     Package.ClearExtractionLists();
@@ -261,42 +244,38 @@ bool TfrmMain::FilesRead() {
         }
     }
 
-    TXovExeAppender appender(Win32FileSystem::Instance());
-    ConfigureAppender(appender);
-    appender.SetExtractPath(Package.temporaryFolder);
-    ItemRouter::Options routing;
-    routing.extractPath = Package.temporaryFolder;
-    routing.systemTempPath = SystemTempPath();
-    routing.hookLibraryWanted = Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
-    routing.createFolder = CreateFolderWithParents;
-    ItemRouter router(PackageRead::Files, Package, routing);
-    appender.OnExtractFile = [&router](TXovExeAppender& sender, std::string& fileName, std::string& directory,
-                                       bool& ignore) {
-        const RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
-        ignore = routed.ignore;
-        sender.SetTargetStream(routed.target);
-    };
+    PackageReadRequest request;
+    request.kind = PackageRead::Files;
+    request.packagePath = options_.packagePath;
+    request.routeToStreams = true;
+    request.extractPath = Package.temporaryFolder;
+    request.routing.extractPath = Package.temporaryFolder;
+    request.routing.systemTempPath = SystemTempPath();
+    request.routing.hookLibraryWanted =
+        Record.Get(fields::BlockSystemKeys) != 0 || Record.Get(fields::FilterMessages) != 0;
+    request.routing.createFolder = CreateFolderWithParents;
     if (showProgress) {
         progress_ = &progress;
-        appender.OnProgress = [this](TXovExeAppender& sender, const std::string& name, int percentage, bool& abort) {
-            XovExeAppProgress(sender, name, percentage, abort);
+        request.prepare = [this](TXovExeAppender& appender) {
+            appender.OnProgress = [this](TXovExeAppender& sender, const std::string& name, int percentage,
+                                         bool& abort) { XovExeAppProgress(sender, name, percentage, abort); };
+            appender.OnProgressFile = [this](TXovExeAppender& sender, const std::string& name, int percentage,
+                                             bool& abort) { XovExeAppProgressFile(sender, name, percentage, abort); };
         };
-        appender.OnProgressFile = [this](TXovExeAppender& sender, const std::string& name, int percentage,
-                                         bool& abort) { XovExeAppProgressFile(sender, name, percentage, abort); };
     }
     struct ProgressReset {
         forms::TfrmProgress*& progress;
         ~ProgressReset() { progress = nullptr; }
     } reset{progress_};
-    appender.Extract(kPlayerSessionName);
+    ReadPackage(Package, request);
     return !progress.Cancelled();
 }
 
-void TfrmMain::MakeTopmost() {
+void MainForm::MakeTopmost() {
     ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void TfrmMain::SetEnvironmentValues() {
+void MainForm::SetEnvironmentValues() {
     const std::string handle = std::to_string(reinterpret_cast<uintptr_t>(Handle()));
     ::SetEnvironmentVariableA("SpindaraLocalDir_Engine", options_.exePath.c_str());
     ::SetEnvironmentVariableA("SpindaraEngine_ID", std::to_string(::GetCurrentProcessId()).c_str());
@@ -309,12 +288,12 @@ void TfrmMain::SetEnvironmentValues() {
     ::SetEnvironmentVariableA("SpindaraLocalDir_InitialDir", WorkingFolder.c_str());
 }
 
-void TfrmMain::Show() {
+void MainForm::Show() {
     parts_.RunShowSequence(*this);
 }
 
-void TfrmMain::FormCreate() {
-    // 1-4: lists and counters.
+void MainForm::FormCreate() {
+    // Lists and counters start empty: a form made again after a failed start keeps nothing of the first one.
     CloseEnabled = true;
     PaintHistory = {12, 12, 12};
     PaintCount = 0;
@@ -324,14 +303,14 @@ void TfrmMain::FormCreate() {
     Package.audioFilePath.clear();
     Package.cursorFilePath.clear();
     Package.ClearExtractionLists();
-    // 5: the handle exists already (made by Load).
-    // 6-7
+    // The window exists already: Load made it, reading the settings record on the way.
+    // A window that docks to an edge cannot keep the movie's aspect ratio.
     StartupAborted = false;
     InstanceMutex.Reset();
     if (AnyDockingEdge(Record)) {
         Record.Set(fields::KeepAspectRatio, 0);
     }
-    // 8: single instance.
+    // Single instance: a second start hands over to the running one before any window of its own shows.
     const std::string applicationId = Record.Get(fields::ApplicationId);
     if (Record.Get(fields::SingleInstance) == 1) {
         win::UniqueMutex running(::OpenMutexA(SYNCHRONIZE, FALSE, applicationId.c_str()));
@@ -354,13 +333,13 @@ void TfrmMain::FormCreate() {
             return;
         }
     }
-    // 9-12
+    // The display area comes before anything that is sized or placed; the instance mutex marks this start.
     parts_.ChooseDisplayArea(*this);
     ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     CommandMode = !options_.arguments.empty() && options_.arguments[0].size() == 2 && options_.arguments[0][0] == '/' &&
                   (options_.arguments[0][1] == 'c' || options_.arguments[0][1] == 'C');
     InstanceMutex.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
-    // 13-15: password and joysticks.
+    // The password is asked before the movie control exists, so a refused start leaves nothing to take down.
     StartupFailed = false;
     if (!StartupAborted && !parts_.RunPasswordPrompt(*this)) {
         StartupAborted = true;
@@ -371,7 +350,7 @@ void TfrmMain::FormCreate() {
         StartupFailed = true;
         return;
     }
-    // 16-17
+    // Cursor, caption and the desktop's bounds.
     ::ShowCursor(Record.Get(fields::HideCursor) == 1 ? FALSE : TRUE);
     const std::string title = Record.Get(fields::Title);
     SetCaption(title);
@@ -383,23 +362,22 @@ void TfrmMain::FormCreate() {
     if (Record.Get(fields::MovementMode) == 3) {
         CurrentBouncingSpeed = Record.Get(fields::BouncingSpeed);
     }
-    // 18: the movie's frame rate from its header.
+    // The movie's frame rate from its header.
     MovieFrameRate = 12.0f;
     const std::vector<uint8_t>& movie = Package.movieStream->Bytes();
     if (movie.size() > 8) {
         const MovieHeader header = ReadMovieHeader(movie.data() + 8, movie.size() - 8);
         MovieFrameRate = MovieFrameRateOf(header);
     }
-    // 19
-    const bool opaque = Record.Get(fields::Opaque) != 0;
-    if (LayeredWindowsInUse && !opaque) {
+    // The layered window calls, looked up only where the window is layered.
+    if (surface_ == WindowSurface::Layered) {
         HMODULE user32 = ::GetModuleHandleA("USER32.DLL");
         SetLayeredWindowAttributesProc = reinterpret_cast<SetLayeredWindowAttributesFunction>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "SetLayeredWindowAttributes")));
         UpdateLayeredWindowProc = reinterpret_cast<UpdateLayeredWindowFunction>(
             reinterpret_cast<void*>(::GetProcAddress(user32, "UpdateLayeredWindow")));
     }
-    // 20-22: the movie control and its patches.
+    // The movie control; without it the program ends. Its import patches go in before it loads any file.
     if (!parts_.CreateMovieControl(*this)) {
         StartupFailed = true;
         app_.Terminate(kQuitNoMovieControl);
@@ -410,7 +388,7 @@ void TfrmMain::FormCreate() {
     if (Record.Get(fields::StayOnTop)) {
         MakeTopmost();
     }
-    // 23-24: working and temporary folders.
+    // Working and temporary folders: the files are read into the temporary folder below.
     bool stay = false;
     switch (Record.Get(fields::WorkingFolderMode)) {
         case 0:
@@ -431,13 +409,13 @@ void TfrmMain::FormCreate() {
         ::SetCurrentDirectoryA(temporaryFolderPath_.c_str());
     }
     WorkingFolder = stay ? CurrentDirectory() : temporaryFolderPath_;
-    // 25-26
+    // The control is set up on the window (window mode, colours) before the files are read.
     parts_.SetUpMovieControl(*this);
-    // 27: the files read; a closed progress window ends the sequence after it.
+    // The files read; a closed progress window ends the sequence after it.
     if (!FilesRead()) {
         return;
     }
-    // 28-31
+    // Preferences, plug-ins and input hooks need the extracted files.
     parts_.PrepareSatelliteTools(*this);
     parts_.LoadPreferences(*this);
     if (!CommandMode) {
@@ -445,14 +423,14 @@ void TfrmMain::FormCreate() {
         parts_.LoadPlugins(*this);
     }
     parts_.ApplyStartupPreference(*this);
-    if (parts_.Preference("AlwaysOnTop") == 1) {
+    if (parts_.Preference(preference::kAlwaysOnTop) == 1) {
         MakeTopmost();
     }
-    if (parts_.Preference("Mute") == 1) {
+    if (parts_.Preference(preference::kMute) == 1) {
         parts_.MuteWaveVolume(*this);
     }
     parts_.InstallInputHooks(*this);
-    // 32: starting the movie.
+    // Starting the movie: the variables are set before it loads so that its first frame sees them.
     if (!StartupAborted) {
         if (CommandMode) {
             ::SetWindowPos(Handle(), nullptr, -32000, -32000, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -468,11 +446,12 @@ void TfrmMain::FormCreate() {
             }
             parts_.LoadMovie(*this);
         }
-        const int32_t quality = QualityFor(Record, LayeredWindowsInUse);
+        const int32_t quality = QualityFor(Record, surface_ == WindowSurface::Layered);
         if (quality >= 1 && quality <= 3) {
             parts_.SetMovieQuality(*this, quality);
         }
-        if (!opaque && !LayeredWindowsInUse) {
+        // A region window stays hidden behind an empty region until its shape is painted.
+        if (surface_ == WindowSurface::Region) {
             ::SetWindowRgn(Handle(), ::CreateRectRgn(0, 0, 0, 0), TRUE);
         }
         if (Record.Get(fields::LoopMovie)) {
@@ -485,20 +464,20 @@ void TfrmMain::FormCreate() {
             parts_.RunCompanion(*this, *command);
         }
     }
-    // 33-35
+    // Environment values for companion programs, docking, and the plug-ins' last word before the window shows.
     SetEnvironmentValues();
     parts_.SetUpDocking(*this);
     CreationComplete = true;
     parts_.CallPluginsBeforeShow(*this);
 }
 
-void TfrmMain::FormDestroy() {
+void MainForm::FormDestroy() {
     if (destroyed_) {
         return;
     }
     destroyed_ = true;
     struct ClearReference {
-        TfrmMain* form;
+        MainForm* form;
         ~ClearReference() {
             if (mainFormInstance == form) {
                 mainFormInstance = nullptr;

@@ -15,6 +15,7 @@
 #include "package/SettingsRecord.h"
 #include "package/XovExeAppender.h"
 #include "player/FormParts.h"
+#include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
 
 namespace forms {
@@ -24,7 +25,7 @@ class TfrmProgress;
 namespace player {
 
 // Process-wide values decided once before any form exists.
-extern bool LayeredWindowsInUse;
+extern bool LayeredWindowsInUse;  // the system offers layered windows; the form's own choice is its Surface()
 extern bool IsWindows95;
 extern bool IsWindowsNT4;
 extern UINT RunnerServerMessage;  // "OrvantaSRunnerSvrMessage"
@@ -44,10 +45,13 @@ struct StartupOptions {
 using SetLayeredWindowAttributesFunction = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 using UpdateLayeredWindowFunction = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, void*, DWORD);
 
-class TfrmMain : public forms::Form {
+class MainForm : public forms::Form {
 public:
-    TfrmMain(forms::Application& application, FormParts& parts, StartupOptions options);
-    ~TfrmMain() override;
+    MainForm(forms::Application& application, FormParts& parts, StartupOptions options);
+    ~MainForm() override;
+
+    // The main form while it exists (null before and after).
+    static MainForm* Current();
 
     // Makes the window (the window-parameter step reads the package first), then runs FormCreate. An error that
     // ends FormCreate is reported by the application.
@@ -73,6 +77,8 @@ public:
     FormParts& Parts() const { return parts_; }
     const StartupOptions& Options() const { return options_; }
     std::string ProgramFolder() const;
+    // How the window shows the movie: decided once from the record and the system when the window is made.
+    WindowSurface Surface() const { return surface_; }
 
     // The settings record and what the reads of the package produced.
     package::SettingsRecord Record;
@@ -117,7 +123,6 @@ private:
     void ProbeRead();
     // False when the user closed the progress window.
     bool FilesRead();
-    void ConfigureAppender(package::TXovExeAppender& appender) const;
     void SetEnvironmentValues();
     void MakeTopmost();
 
@@ -125,12 +130,10 @@ private:
     FormParts& parts_;
     StartupOptions options_;
     forms::TfrmProgress* progress_ = nullptr;
+    WindowSurface surface_ = WindowSurface::Opaque;
     bool created_ = false;
     bool destroyed_ = false;
     std::string temporaryFolderPath_;  // as created, without a trailing backslash
 };
-
-// The main form while it exists (null before and after).
-TfrmMain* MainForm();
 
 }  // namespace player

@@ -2,6 +2,8 @@
 // settings stream's padding, the movie variables, the environment values and the before-show command.
 #include "player/MainFormLogic.h"
 
+#include "player/WindowSurface.h"
+
 namespace player {
 
 using namespace package;
@@ -13,10 +15,7 @@ WindowStyleChoice ChooseWindowStyles(const SettingsRecord& record,
     WindowStyleChoice choice;
     choice.style = baseStyle;
     choice.exStyle = baseExStyle;
-    choice.layeredWindowsInUse = layeredWindowsInUse;
-    if (record.Get(fields::UseLayeredWindow) == 0 || record.Get(fields::Opaque) == 1) {
-        choice.layeredWindowsInUse = false;
-    }
+    choice.layeredWindowsInUse = ChooseWindowSurface(record, layeredWindowsInUse) == WindowSurface::Layered;
     if (choice.layeredWindowsInUse) {
         choice.exStyle |= style::kExLayered;
     }

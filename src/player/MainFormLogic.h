@@ -37,7 +37,8 @@ struct WindowStyleChoice {
     bool layeredWindowsInUse = false;
 };
 
-// Styles of the main window on top of the borderless form's, and whether the layered window stays in use.
+// Styles of the main window on top of the borderless form's, and whether the window is layered (the surface
+// ChooseWindowSurface decides).
 WindowStyleChoice ChooseWindowStyles(const package::SettingsRecord& record,
                                      bool layeredWindowsInUse,
                                      uint32_t baseStyle = kBorderlessFormStyle,

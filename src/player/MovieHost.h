@@ -23,6 +23,7 @@ namespace dispid {
 constexpr DISPID kQuality = 105;
 constexpr DISPID kLoop = 106;
 constexpr DISPID kBackgroundColor = 123;
+constexpr DISPID kPlaying = 125;
 constexpr DISPID kWMode = 133;
 constexpr DISPID kMenu = 135;
 constexpr DISPID kQuality2 = 141;

@@ -3,16 +3,19 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
-#include "package/ItemRouting.h"
+#include "hooks/ImportHooks.h"
+#include "hooks/MenuHook.h"
 #include "package/SettingsRecord.h"
 #include "package/TemporaryFolder.h"
-#include "package/Win32PackageFiles.h"
-#include "package/XovExeAppender.h"
 #include "player/DownloadPage.h"
 #include "player/MainForm.h"
+#include "player/MainWindowMessages.h"
+#include "player/PackageReader.h"
 #include "player/PlayerSupport.h"
+#include "player/Preferences.h"
 #include "win/ScopeGuards.h"
 #include "win/TextConvert.h"
 
@@ -33,7 +36,7 @@ COLORREF SwapRedBlue(uint32_t color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-std::string PackagePath(const TfrmMain& form) {
+std::string PackagePath(const MainForm& form) {
     if (!form.Options().packagePath.empty()) {
         return form.Options().packagePath;
     }
@@ -70,6 +73,9 @@ PlayerFormParts::PlayerFormParts() {
 }
 
 PlayerFormParts::~PlayerFormParts() {
+    // The replacements stay in force; they no longer read this window's keys.
+    hooks::State().mainWindow = nullptr;
+    hooks::State().keyDownMap = nullptr;
     ReleaseMovieControl();
     if (oleInitialized_) {
         ::OleUninitialize();
@@ -81,7 +87,7 @@ void PlayerFormParts::ReleaseMovieControl() {
     eventsConnected_ = false;
 }
 
-void PlayerFormParts::ChooseDisplayArea(TfrmMain& form) {
+void PlayerFormParts::ChooseDisplayArea(MainForm& form) {
     Win32MonitorSystem system(form.Handle(), form.App().Title());
     DisplaySettings settings;
     settings.monitorMode = form.Record.Get(fields::MonitorMode);
@@ -101,11 +107,11 @@ void PlayerFormParts::ChooseDisplayArea(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::FreeCloneWindows(TfrmMain&) {
+void PlayerFormParts::FreeCloneWindows(MainForm&) {
     clones_.clear();
 }
 
-bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
+bool PlayerFormParts::TryCreateControl(MainForm& form) {
     movie_.reset();
     eventsConnected_ = false;
     MovieHost::Callbacks callbacks;
@@ -114,7 +120,7 @@ bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
             OnFSCommand(command, arguments);
         }
     };
-    callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, 0x0401, 0, 0); };
+    callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, msg::kFindFrameWindow, 0, 0); };
     movie_ = MovieHost::Create(form.Handle(), std::move(callbacks));
     if (!movie_) {
         return false;
@@ -123,7 +129,7 @@ bool PlayerFormParts::TryCreateControl(TfrmMain& form) {
     return (version >> 16) >= static_cast<uint32_t>(header_.Version & 0xFF);
 }
 
-bool PlayerFormParts::CreateMovieControl(TfrmMain& form) {
+bool PlayerFormParts::CreateMovieControl(MainForm& form) {
     const std::vector<uint8_t>& movie = form.Package.movieStream->Bytes();
     header_ = movie.size() > 8 ? ReadMovieHeader(movie.data() + 8, movie.size() - 8) : MovieHeader{};
     if (!TryCreateControl(form)) {
@@ -132,7 +138,7 @@ bool PlayerFormParts::CreateMovieControl(TfrmMain& form) {
     return movie_ != nullptr;
 }
 
-bool PlayerFormParts::AskYesCancel(TfrmMain& form, const std::string& question) {
+bool PlayerFormParts::AskYesCancel(MainForm& form, const std::string& question) {
     forms::MessageDialogSpec spec;
     spec.text = question;
     spec.caption = "Confirm";
@@ -142,7 +148,7 @@ bool PlayerFormParts::AskYesCancel(TfrmMain& form, const std::string& question) 
     return ShowDialog(spec) == IDYES;
 }
 
-void PlayerFormParts::HandleMissingPlayer(TfrmMain& form) {
+void PlayerFormParts::HandleMissingPlayer(MainForm& form) {
     movie_.reset();
     if (form.Record.Get(fields::OfferPlayerInstall) != 0) {
         OfferInstaller(form);
@@ -158,27 +164,19 @@ void PlayerFormParts::HandleMissingPlayer(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::OfferInstaller(TfrmMain& form) {
+void PlayerFormParts::OfferInstaller(MainForm& form) {
     const std::string question = FormatPrompt(form.Record.Get(fields::InstallPrompt), header_.Version & 0xFF);
     if (!AskYesCancel(form, question)) {
         return;
     }
     try {
-        package::TXovExeAppender appender(package::Win32FileSystem::Instance());
-        const std::string packagePath = PackagePath(form);
-        appender.SetUseCurrentExeOnExtract(false);
-        appender.SetExeFile(packagePath);
-        package::ItemRouter::Options routing;
-        routing.systemTempPath = package::SystemTempPath();
-        package::ItemRouter router(package::PackageRead::Installer, form.Package, routing);
-        appender.OnExtractFile = [&router](package::TXovExeAppender& sender, std::string& fileName,
-                                           std::string& directory, bool& ignore) {
-            const package::RoutedItem routed = router.Route(sender.CurrentTag(), fileName, directory);
-            ignore = routed.ignore;
-            sender.SetTargetStream(routed.target);
-        };
-        appender.SetExtractPath(routing.systemTempPath);
-        appender.Extract(package::kPlayerSessionName);
+        PackageReadRequest request;
+        request.kind = package::PackageRead::Installer;
+        request.packagePath = PackagePath(form);
+        request.routing.systemTempPath = package::SystemTempPath();
+        request.routeToStreams = true;
+        request.extractPath = request.routing.systemTempPath;
+        ReadPackage(form.Package, request);
     } catch (const std::exception&) {
         // An unreadable package leaves no installer to run; the run below then fails and the retry decides.
     }
@@ -187,7 +185,7 @@ void PlayerFormParts::OfferInstaller(TfrmMain& form) {
     TryCreateControl(form);
 }
 
-void PlayerFormParts::OfferDownload(TfrmMain& form) {
+void PlayerFormParts::OfferDownload(MainForm& form) {
     const std::string question = FormatPrompt(form.Record.Get(fields::DownloadPrompt), header_.Version & 0xFF);
     if (!AskYesCancel(form, question)) {
         return;
@@ -218,7 +216,7 @@ void PlayerFormParts::OfferDownload(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
+void PlayerFormParts::SetUpMovieControl(MainForm& form) {
     if (!movie_) {
         return;
     }
@@ -228,8 +226,8 @@ void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
     movie_->ActivateWindowed(client);
     InstallMainWindow(form);
 
-    const bool opaque = form.Record.Get(fields::Opaque) != 0;
-    const uint32_t movieColor = LayeredWindowsInUse && !opaque ? 0 : header_.BackColor;
+    const bool opaque = form.Surface() == WindowSurface::Opaque;
+    const uint32_t movieColor = form.Surface() == WindowSurface::Layered ? 0 : header_.BackColor;
     form.BackColor = SwapRedBlue(movieColor) & 0xFFFFFF;
     const int32_t recordColor = form.Record.Get(fields::BackgroundColor);
     if (recordColor != package::kMovieBackgroundColor) {
@@ -256,40 +254,91 @@ void PlayerFormParts::SetUpMovieControl(TfrmMain& form) {
     }
 }
 
-void PlayerFormParts::ConnectCommandDispatcher(TfrmMain&) {
+void PlayerFormParts::ConnectCommandDispatcher(MainForm&) {
     if (movie_ && !eventsConnected_) {
         eventsConnected_ = SUCCEEDED(movie_->ConnectEvents());
     }
 }
 
-void PlayerFormParts::SetMovieVariable(TfrmMain&, const std::string& name, const std::string& value) {
+void PlayerFormParts::SetMovieVariable(MainForm&, const std::string& name, const std::string& value) {
     if (movie_) {
         movie_->SetVariable(win::AnsiToWide(name), win::AnsiToWide(value));
     }
 }
 
-void PlayerFormParts::LoadMovie(TfrmMain& form) {
+namespace {
+
+// The context menu's settings, asked each time the control shows its menu.
+hooks::MenuEditInput MenuSettings(const MainForm& form) {
+    const package::SettingsRecord& r = form.Record;
+    hooks::MenuEditInput input;
+    input.displayRightMode = r.Get(fields::DisplayRightMode);
+    const int32_t blocked = std::clamp<int32_t>(r.Get(fields::BlockedIdCount), 0, fields::BlockedIds.size / 4);
+    for (int32_t i = 0; i < blocked; ++i) {
+        input.blockedIds.push_back(r.Get(fields::BlockedIds, size_t(i)));
+    }
+    hooks::BuiltInSettings s;
+    s.showSetup = r.Get(fields::MenuShowSetup) != 0;
+    s.showAlwaysOnTop = r.Get(fields::MenuShowAlwaysOnTop) != 0;
+    s.showSound = r.Get(fields::MenuShowSound) != 0;
+    s.showMidi = r.Get(fields::MenuShowMidi) != 0;
+    s.showStartup = r.Get(fields::MenuShowStartup) != 0;
+    s.showMinimize = r.Get(fields::MenuShowMinimize) != 0;
+    s.showMaximize = r.Get(fields::MenuShowMaximize) != 0;
+    s.showClose = r.Get(fields::MenuShowClose) != 0;
+    s.setup = r.Get(fields::MenuTextSetup);
+    s.alwaysOnTop = r.Get(fields::MenuTextAlwaysOnTop);
+    s.sound = r.Get(fields::MenuTextSound);
+    s.midi = r.Get(fields::MenuTextMidi);
+    s.startup = r.Get(fields::MenuTextStartup);
+    s.minimize = r.Get(fields::MenuTextMinimize);
+    s.maximize = r.Get(fields::MenuTextMaximize);
+    s.restore = r.Get(fields::MenuTextRestore);
+    s.close = r.Get(fields::MenuTextClose);
+    s.alwaysOnTopOn = PreferenceValue(preference::kAlwaysOnTop) == 1;
+    s.soundOn = PreferenceValue(preference::kMute) == 0;
+    s.midiOn = PreferenceValue("AudioMute") == 0;
+    s.startupOn = PreferenceValue("WindowsStartup") == 1;
+    s.maximizedOrFullScreen = form.HandleAllocated() && ::IsZoomed(form.Handle());
+    input.builtIns = hooks::BuiltInItems(s);
+    return input;
+}
+
+}  // namespace
+
+void PlayerFormParts::InstallImportPatches(MainForm& form) {
+    hooks::InstallMenuEditor([&form] { return MenuSettings(form); }, RunnerServerMessage);
+    // Right after the control exists and before it loads any file: from then on every file, URL, sound, cursor and
+    // key call it makes goes through the replacements.
+    hooks::PatchFlashModule(FindFlashModule());
+    hooks::PatchUrlLibrary();
+    hooks::PatchShellUtilityLibrary();
+}
+
+void PlayerFormParts::LoadMovie(MainForm& form) {
     if (!movie_) {
         return;
     }
+    hooks::State().temporaryFolder = form.Package.temporaryFolder;
+    hooks::State().cursorLocked = !form.Package.cursorFilePath.empty();
     // The movie goes to the control from one movable memory block: the load header, then the SWF bytes.
     std::vector<uint8_t>& movie = form.Package.movieStream->Bytes();
     const uint32_t swfLength = static_cast<uint32_t>(movie.size() - 8);
     const uint32_t loadHeader[2] = {0x55665566, swfLength};
     std::memcpy(movie.data(), loadHeader, sizeof loadHeader);
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, movie.size());
+    win::UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, movie.size()));
     if (block) {
-        if (void* target = ::GlobalLock(block)) {
+        if (void* target = ::GlobalLock(block.Get())) {
             std::memcpy(target, movie.data(), movie.size());
-            ::GlobalUnlock(block);
-            movie_->LoadFromGlobal(block);
+            ::GlobalUnlock(block.Get());
+            movie_->LoadFromGlobal(block.Get());
         }
-        ::GlobalFree(block);
     }
     std::vector<uint8_t>().swap(movie);  // the movie's bytes are the control's now
 
     const int32_t version = movie_->FlashVersion();
     Player6OrLater = version >= 0x60000;
+    hooks::State().player6OrLater = Player6OrLater;
     isPlayer8_ = (static_cast<uint32_t>(version) & 0xFFFF0000u) == 0x80000u;
 
     RECT client{};
@@ -301,7 +350,7 @@ void PlayerFormParts::LoadMovie(TfrmMain& form) {
     form.KeyColor = SwapRedBlue(form.BackColor);
     movie_->ActivateWindowless(client);
     movie_->PutBool(dispid::kMenu, true);
-    const bool opaque = form.Record.Get(fields::Opaque) != 0;
+    const bool opaque = form.Surface() == WindowSurface::Opaque;
     movie_->PutString(dispid::kWMode, opaque ? L"Opaque" : L"Transparent");
     if (!opaque) {
         movie_->PutInt(dispid::kBackgroundColor, static_cast<int32_t>(form.BackColor));
@@ -313,7 +362,7 @@ void PlayerFormParts::LoadMovie(TfrmMain& form) {
     probeBitmap_.Reset();
 }
 
-void PlayerFormParts::SetMovieQuality(TfrmMain&, int32_t quality) {
+void PlayerFormParts::SetMovieQuality(MainForm&, int32_t quality) {
     if (!movie_) {
         return;
     }
@@ -332,13 +381,13 @@ void PlayerFormParts::SetMovieQuality(TfrmMain&, int32_t quality) {
     }
 }
 
-void PlayerFormParts::SetMovieLoop(TfrmMain&, bool loop) {
+void PlayerFormParts::SetMovieLoop(MainForm&, bool loop) {
     if (movie_) {
         movie_->PutBool(dispid::kLoop, loop);
     }
 }
 
-void PlayerFormParts::PlayMovie(TfrmMain&) {
+void PlayerFormParts::PlayMovie(MainForm&) {
     if (movie_) {
         movie_->Play();
     }

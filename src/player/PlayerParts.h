@@ -13,10 +13,10 @@
 #include "forms/MessageDialog.h"
 #include "player/CloneForm.h"
 #include "player/FormParts.h"
+#include "player/MainWindow.h"
 #include "player/Monitors.h"
 #include "player/MovieHeader.h"
 #include "player/MovieHost.h"
-#include "player/WindowProcedure.h"
 #include "win/UniqueHandle.h"
 
 namespace player {
@@ -29,19 +29,20 @@ public:
     PlayerFormParts();
     ~PlayerFormParts() override;
 
-    void ChooseDisplayArea(TfrmMain& form) override;
-    void FreeCloneWindows(TfrmMain& form) override;
-    bool CreateMovieControl(TfrmMain& form) override;
-    void SetUpMovieControl(TfrmMain& form) override;
-    void ConnectCommandDispatcher(TfrmMain& form) override;
-    void SetMovieVariable(TfrmMain& form, const std::string& name, const std::string& value) override;
-    void LoadMovie(TfrmMain& form) override;
-    void SetMovieQuality(TfrmMain& form, int32_t quality) override;
-    void SetMovieLoop(TfrmMain& form, bool loop) override;
-    void PlayMovie(TfrmMain& form) override;
+    void ChooseDisplayArea(MainForm& form) override;
+    void FreeCloneWindows(MainForm& form) override;
+    bool CreateMovieControl(MainForm& form) override;
+    void SetUpMovieControl(MainForm& form) override;
+    void ConnectCommandDispatcher(MainForm& form) override;
+    void SetMovieVariable(MainForm& form, const std::string& name, const std::string& value) override;
+    void LoadMovie(MainForm& form) override;
+    void InstallImportPatches(MainForm& form) override;
+    void SetMovieQuality(MainForm& form, int32_t quality) override;
+    void SetMovieLoop(MainForm& form, bool loop) override;
+    void PlayMovie(MainForm& form) override;
     // The window on screen (ShowSequence.cpp, WindowProcedure.cpp, PlayerPartsShow.cpp).
-    void RunShowSequence(TfrmMain& form) override;
-    void LoadPreferences(TfrmMain& form) override;
+    void RunShowSequence(MainForm& form) override;
+    void LoadPreferences(MainForm& form) override;
     int Preference(const std::string& name) override;
     MainWindow* Window() const { return window_.get(); }
     // Steps of parts not built yet that the window calls; replaced by those parts (or by tests).
@@ -62,12 +63,12 @@ public:
     forms::MessageDialogFunction ShowDialog = forms::ShowMessageDialog;
 
 private:
-    bool TryCreateControl(TfrmMain& form);
-    void HandleMissingPlayer(TfrmMain& form);
-    void OfferInstaller(TfrmMain& form);
-    void OfferDownload(TfrmMain& form);
-    bool AskYesCancel(TfrmMain& form, const std::string& question);
-    void InstallMainWindow(TfrmMain& form);
+    bool TryCreateControl(MainForm& form);
+    void HandleMissingPlayer(MainForm& form);
+    void OfferInstaller(MainForm& form);
+    void OfferDownload(MainForm& form);
+    bool AskYesCancel(MainForm& form, const std::string& question);
+    void InstallMainWindow(MainForm& form);
 
     std::unique_ptr<MovieHost> movie_;
     MovieHeader header_;

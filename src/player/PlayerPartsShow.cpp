@@ -1,21 +1,26 @@
 // The player's parts for the window on screen: the show sequence, the window procedures, and the preference
 // values the window reads until the preferences are kept in the registry.
+#include "hooks/ImportHooks.h"
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/PlayerParts.h"
+#include "player/Preferences.h"
 
 namespace player {
 
 namespace fields = package::fields;
 
-void PlayerFormParts::InstallMainWindow(TfrmMain& form) {
+void PlayerFormParts::InstallMainWindow(MainForm& form) {
     if (!window_ || !window_->Serves(form)) {
         window_ = std::make_unique<MainWindow>(form, *this, *hooks_);
     }
     window_->InstallWindowProcedures();
+    // The key-state replacement answers from the keys the window passed to the movie.
+    hooks::State().keyDownMap = &window_->KeyDownMap;
+    hooks::State().mainWindow = form.Handle();
 }
 
-void PlayerFormParts::RunShowSequence(TfrmMain& form) {
+void PlayerFormParts::RunShowSequence(MainForm& form) {
     if (!window_ || !window_->Serves(form)) {
         if (form.StartupFailed || form.StartupAborted || !form.HandleAllocated()) {
             return;
@@ -27,10 +32,10 @@ void PlayerFormParts::RunShowSequence(TfrmMain& form) {
 
 // Until the preferences are read from the registry, the interaction values are the author's defaults and the
 // desktop values are off.
-void PlayerFormParts::LoadPreferences(TfrmMain& form) {
-    SetPreferenceValue("MouseInteraction", form.Record.Get(fields::DefaultMouseInteraction) ? 1 : 0);
-    SetPreferenceValue("KeyboardInteraction", form.Record.Get(fields::DefaultKeyboardInteraction) ? 1 : 0);
-    SetPreferenceValue("DisplayRight", form.Record.Get(fields::DefaultDisplayRight) ? 1 : 0);
+void PlayerFormParts::LoadPreferences(MainForm& form) {
+    SetPreferenceValue(preference::kMouseInteraction, form.Record.Get(fields::DefaultMouseInteraction) ? 1 : 0);
+    SetPreferenceValue(preference::kKeyboardInteraction, form.Record.Get(fields::DefaultKeyboardInteraction) ? 1 : 0);
+    SetPreferenceValue(preference::kDisplayRight, form.Record.Get(fields::DefaultDisplayRight) ? 1 : 0);
 }
 
 int PlayerFormParts::Preference(const std::string& name) {

@@ -1,21 +1,22 @@
-// The main window's show and close handlers, and the window placement kept in the registry.
+// The main window's show and close handlers: the order in which the window gets its size, place and skin before it
+// is shown.
 #include <windows.h>
 
+#include "hooks/VirtualFileTable.h"
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
+#include "player/MainWindow.h"
+#include "player/MainWindowMessages.h"
 #include "player/PlayerParts.h"
+#include "player/Preferences.h"
 #include "player/ShowGeometry.h"
-#include "player/WindowProcedure.h"
-#include "win/UniqueHandle.h"
 
 namespace player {
 
 namespace fields = package::fields;
 
 namespace {
-
-constexpr char kPlacementKeyBase[] = "Software\\Orvanta\\S2\\";
 
 int Width(const RECT& r) {
     return r.right - r.left;
@@ -24,97 +25,7 @@ int Height(const RECT& r) {
     return r.bottom - r.top;
 }
 
-void WriteDword(HKEY key, const char* name, int32_t value) {
-    const DWORD data = static_cast<DWORD>(value);
-    ::RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
-}
-
-bool ReadDword(HKEY key, const char* name, int32_t& value) {
-    DWORD data = 0;
-    DWORD size = sizeof data;
-    DWORD type = 0;
-    if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof data) {
-        return false;
-    }
-    value = static_cast<int32_t>(data);
-    return true;
-}
-
 }  // namespace
-
-std::string MainWindow::PlacementKeyPath() const {
-    return kPlacementKeyBase + FileNamePart(form_.Options().exePath);
-}
-
-bool MainWindow::CurrentlyMaximized() const {
-    return ::IsZoomed(form_.Handle()) != FALSE;
-}
-
-void MainWindow::SavePlacement() {
-    HKEY raw = nullptr;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, PlacementKeyPath().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &raw,
-                          nullptr) != ERROR_SUCCESS) {
-        return;
-    }
-    win::UniqueRegKey key(raw);
-    const bool maximized = CurrentlyMaximized();
-    WriteDword(key.Get(), "FormMaximized", maximized ? 1 : 0);
-    if (maximized) {
-        return;
-    }
-    const RECT bounds = form_.BoundsRect();
-    WriteDword(key.Get(), "FormLeft", bounds.left);
-    WriteDword(key.Get(), "FormTop", bounds.top);
-    WriteDword(key.Get(), "FormWidth", Width(bounds));
-    WriteDword(key.Get(), "FormHeight", Height(bounds));
-    WriteDword(key.Get(), "FormEdge", DockEdgeProposal != 4 ? DockEdgeProposal : DockEdge);
-    WriteDword(key.Get(), "Float_FormLeft", FloatingRect.left);
-    WriteDword(key.Get(), "Float_FormTop", FloatingRect.top);
-    WriteDword(key.Get(), "Float_FormRight", FloatingRect.right);
-    WriteDword(key.Get(), "Float_FormBottom", FloatingRect.bottom);
-}
-
-bool MainWindow::LoadPlacement() {
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, PlacementKeyPath().c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) {
-        return false;
-    }
-    win::UniqueRegKey key(raw);
-    int32_t maximized = 0;
-    if (ReadDword(key.Get(), "FormMaximized", maximized)) {
-        StartMaximized = maximized == 1;
-    }
-    int32_t left = 0, top = 0, width = 0, height = 0, edge = 4;
-    const bool complete = ReadDword(key.Get(), "FormLeft", left) && ReadDword(key.Get(), "FormTop", top) &&
-                          ReadDword(key.Get(), "FormWidth", width) && ReadDword(key.Get(), "FormHeight", height);
-    if (!ReadDword(key.Get(), "FormEdge", edge)) {
-        edge = 4;
-    }
-    if (!complete) {
-        return false;
-    }
-    form_.SetBounds(left, top, width, height);
-    int32_t value = 0;
-    if (ReadDword(key.Get(), "Float_FormLeft", value)) {
-        FloatingRect.left = value;
-    }
-    if (ReadDword(key.Get(), "Float_FormTop", value)) {
-        FloatingRect.top = value;
-    }
-    if (ReadDword(key.Get(), "Float_FormRight", value)) {
-        FloatingRect.right = value;
-    }
-    if (ReadDword(key.Get(), "Float_FormBottom", value)) {
-        FloatingRect.bottom = value;
-    }
-    const package::SettingsRecord& r = form_.Record;
-    if (edge == 5 || (edge == 1 && r.Get(fields::DockTop)) || (edge == 0 && r.Get(fields::DockLeft)) ||
-        (edge == 3 && r.Get(fields::DockBottom)) || (edge == 2 && r.Get(fields::DockRight))) {
-        hooks_.DockTo(form_, edge);
-    }
-    return true;
-}
 
 void MainWindow::SetUpBorderScheme() {
     SchemeLoaded = false;
@@ -134,21 +45,13 @@ void MainWindow::SetUpBorderScheme() {
     }
 }
 
-void MainWindow::LayoutMovie() {
-    RECT inner = InnerRect();
-    movieRect_ = inner;
-    if (PlayerFormParts* parts = &parts_; parts->Movie() && parts->Movie()->IsWindowless()) {
-        parts->Movie()->SetBounds(movieRect_);
-    }
-}
-
 void MainWindow::FormShow() {
     if (form_.StartupFailed || form_.StartupAborted) {
         return;
     }
     const package::SettingsRecord& record = form_.Record;
     HWND hwnd = form_.Handle();
-    // 1-3
+    // Taskbar button, preferences and the package's cursor.
     if (record.Get(fields::HideTaskbarButton) == 1 && form_.App().HandleAllocated()) {
         ::ShowWindow(form_.App().Handle(), SW_HIDE);
     }
@@ -161,33 +64,33 @@ void MainWindow::FormShow() {
         }
         ::DeleteFileA(cursorPath.c_str());
     }
-    // 4-5: the in-memory files.
+    // The in-memory files go to the movie before it asks for them.
     for (auto& file : form_.Package.inMemoryFiles) {
         if (file.stream) {
-            hooks_.SetVirtualFile(file.name, file.stream->Bytes());
+            hooks::VirtualFiles().Set(file.name, std::move(file.stream->Bytes()));
             file.stream.reset();
         }
     }
     form_.Package.inMemoryFiles.clear();
     const std::string engineVars = "EnginePresent=1";
-    hooks_.SetVirtualFile("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
-    // 6
+    hooks::VirtualFiles().Set("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
+    // In command mode the window never shows: only the preferences open.
     if (form_.CommandMode) {
         hooks_.OpenPreferencesLater(form_);
         return;
     }
-    // 7-9
+    // Background audio, tray and desktop shortcut.
     hooks_.RestartBackgroundAudio(form_);
-    if (parts_.Preference("SystemTray_Icon") == 1) {
+    if (parts_.Preference(preference::kSystemTrayIcon) == 1) {
         hooks_.MoveToTray(form_);
     }
-    hooks_.UpdateDesktopShortcut(form_, parts_.Preference("Desktop_Icon") == 1);
-    // 10-11
+    hooks_.UpdateDesktopShortcut(form_, parts_.Preference(preference::kDesktopIcon) == 1);
+    // The movie's size from its header; the skin stays off until the bounds are known.
     const MovieHeader& header = parts_.Header();
     MovieWidth = (header.StageXMax - header.StageXMin) / 20;
     MovieHeight = (header.StageYMax - header.StageYMin) / 20;
     edge_->SetActive(false);
-    // 12
+    // Full-screen covers the monitor; otherwise the skin's scheme and the custom size decide the bounds.
     const bool fullScreen = record.Get(fields::FullScreen) != 0;
     const bool customSize = record.Get(fields::CustomSize) != 0;
     if (fullScreen) {
@@ -208,12 +111,12 @@ void MainWindow::FormShow() {
             form_.SetBounds(bounds.left, bounds.top, size.width, size.height);
         }
     }
-    // 13
+    // The skin's caption elements need the scheme loaded above.
     if (!fullScreen && record.Get(fields::UseBorderScheme) == 1 && SchemeLoaded) {
         hooks_.SetUpCaptionElements(form_);
         edge_->SetActive(true);
     }
-    // 14: frame sizes.
+    // Frame sizes: what the skin or the system frame adds around the movie.
     RECT bounds = form_.BoundsRect();
     int neededWidth = 0;
     int neededHeight = 0;
@@ -232,7 +135,7 @@ void MainWindow::FormShow() {
     }
     FrameExtraWidth = neededWidth - MovieWidth;
     FrameExtraHeight = neededHeight - MovieHeight;
-    // 15
+    // The window's size: fitted to the movie, or the movie's size plus the frame.
     if (customSize) {
         const WindowSize fitted =
             FitToMovie({Width(bounds), Height(bounds)}, MovieWidth, MovieHeight, FrameExtraWidth, FrameExtraHeight);
@@ -240,7 +143,7 @@ void MainWindow::FormShow() {
     } else {
         form_.SetBounds(bounds.left, bounds.top, neededWidth, neededHeight);
     }
-    // 16-17
+    // The saved placement overrides the record's position.
     FloatingRect = form_.BoundsRect();
     StartMaximized = record.Get(fields::StartMaximized) != 0;
     const bool remember = record.Get(fields::RememberPlacement) != 0;
@@ -248,20 +151,20 @@ void MainWindow::FormShow() {
         bounds = form_.BoundsRect();
         form_.SetBounds(record.Get(fields::WindowLeft), record.Get(fields::WindowTop), Width(bounds), Height(bounds));
     }
-    // 18
+    // Maximized at start: the monitor's rectangle.
     if (StartMaximized) {
         const RECT& m = form_.MonitorRect;
         form_.SetBounds(m.left, m.top, Width(m), Height(m));
         hooks_.UpdateMaximizeImage(form_);
     }
-    // 19
+    // The area the placement is measured in: the whole screen for a window on top, else the work area.
     RECT area{};
-    if (parts_.Preference("AlwaysOnTop") == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
+    if (parts_.Preference(preference::kAlwaysOnTop) == 1 && record.Get(fields::PlaceInWorkAreaOnTop) == 0) {
         area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     } else if (!::SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
         area = form_.WorkRect;
     }
-    // 20
+    // Placement by the record: docked to an edge, or placed by the horizontal and vertical rules.
     if (!fullScreen && !StartMaximized && !remember) {
         const int32_t vertical = record.Get(fields::VerticalPlacement);
         const int32_t horizontal = record.Get(fields::HorizontalPlacement);
@@ -281,7 +184,7 @@ void MainWindow::FormShow() {
             form_.SetBounds(left, top, Width(bounds), Height(bounds));
         }
     }
-    // 21-22
+    // Docking and joystick once the window has its place.
     if (AnyDockingEdge(record) && !DockingEnabled) {
         DockingEnabled = true;
         hooks_.PrepareDocking(form_);
@@ -289,12 +192,12 @@ void MainWindow::FormShow() {
     if (record.Get(fields::JoystickMode) >= 1) {
         hooks_.SetUpJoystick(form_);
     }
-    // 23-24
+    // The movie takes the inner rectangle, then the window shows.
     ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
-    if (record.Get(fields::Opaque) == 0) {
+    if (IsTransparent(form_.Surface())) {
         // The transparent painters are not part of the player yet: the window shows the opaque painting whole.
-        if (LayeredWindowsInUse && form_.SetLayeredWindowAttributesProc) {
+        if (form_.Surface() == WindowSurface::Layered && form_.SetLayeredWindowAttributesProc) {
             form_.SetLayeredWindowAttributesProc(hwnd, 0, 255, 2 /* LWA_ALPHA */);
         } else {
             ::SetWindowRgn(hwnd, nullptr, FALSE);
@@ -306,13 +209,13 @@ void MainWindow::FormShow() {
         ::SetActiveWindow(hwnd);
         ::SetFocus(hwnd);
     }
-    DragTimerId = ::SetTimer(hwnd, 1231, 40, nullptr);
-    // 25: the form's colour is the key colour, resolved to a plain colour.
+    DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
+    // The form's colour is the key colour, resolved to a plain colour.
     edge_->FormColor = form_.KeyColor & 0xFFFFFF;
-    // 26-27
+    // Full-screen is switched on by a posted message, after the window has shown.
     if (FullScreenPending && !form_.App().IsMinimized()) {
         FullScreenPending = false;
-        ::PostMessageA(hwnd, 0x0478, 1, 0);
+        ::PostMessageA(hwnd, msg::kFullScreen, 1, 0);
     }
     if (record.Get(fields::BlockedIdCount) > 0) {
         hooks_.ResetMenuFilter(form_);

@@ -891,6 +891,30 @@ std::optional<std::string> FlashControl::LoadText(const std::string& url) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+// The menu as it stood when it showed: each item's id ("-2" for a submenu, "-" for a separator), "*" after a
+// checked one. The host may have edited it before it showed.
+static std::string MenuItemsText(HMENU menu) {
+    std::string text;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU;
+        if (!GetMenuItemInfoW(menu, UINT(i), TRUE, &info)) {
+            break;
+        }
+        text += " ";
+        if (info.fType & MFT_SEPARATOR) {
+            text += "-";
+            continue;
+        }
+        text += info.hSubMenu ? "-2" : std::to_string(info.wID);
+        if (info.fState & MFS_CHECKED) {
+            text += "*";
+        }
+    }
+    return text;
+}
+
 void FlashControl::ShowContextMenu(POINT screen) {
     HMENU menu = CreatePopupMenu();
     if (!menu) {
@@ -926,6 +950,7 @@ void FlashControl::ShowContextMenu(POINT screen) {
     BOOL shown = TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, auxWindow_,
                                 nullptr);
     LogLine(std::string("menu closed") + (shown ? "" : " (not shown)"));
+    LogLine("menu items" + MenuItemsText(menu));
     DestroyMenu(menu);
     Release();
 }

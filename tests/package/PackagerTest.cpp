@@ -1012,3 +1012,51 @@ TEST(Packager, IconAndVersionGoIntoTheImageAndThePackageStaysAtTheEnd) {
     ASSERT_EQ(quick.exitCode, 0) << quick.output;
     EXPECT_NE(ReadFile(dir / "q.exe").find(std::string("\x00\x00\x02\x00", 4)), std::string::npos);
 }
+
+// A 32-bit and a 64-bit template carry the same package: one manifest packed onto each gives the same bytes after
+// the template, and inspect names each template's width. The settings record is made at packing time; a fixed
+// SOURCE_DATE_EPOCH gives it the same time in both.
+TEST(Packager, BothWidthsCarryTheSamePackage) {
+    TempFolder dir;
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    auto pe = [](uint16_t machine, uint16_t magic, size_t size) {
+        std::string b(size, '\x90');
+        b[0] = 'M';
+        b[1] = 'Z';
+        b.replace(0x3C, 4, std::string("\x80\0\0\0", 4));
+        b.replace(0x80, 4, std::string("PE\0\0", 4));
+        b[0x84] = char(machine & 0xFF);
+        b[0x85] = char(machine >> 8);
+        b[0x98] = char(magic & 0xFF);
+        b[0x99] = char(magic >> 8);
+        return b;
+    };
+    const std::string templates[] = {pe(0x14C, 0x10B, 3000), pe(0x8664, 0x20B, 5123)};
+    const char* names[] = {"32-bit Windows program (PE32, i386)", "64-bit Windows program (PE32+, x86-64)"};
+    WriteFile(dir / "movie.swf", Movie());
+    WriteFile(dir / "data/notes.txt", std::string(300, 'n'));
+    std::string packages[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string exe = "player" + std::to_string(i) + ".exe";
+        WriteFile(dir / exe, templates[i]);
+        const json manifest = {{"projector", exe},
+                               {"movie", "movie.swf"},
+                               {"settings", {{"Title", "Both"}, {"WindowWidth", 320}}},
+                               {"files", {{{"path", "data/notes.txt"}, {"tag", "docs\\"}}}}};
+        const fs::path manifestPath = dir / ("manifest" + std::to_string(i) + ".json");
+        WriteFile(manifestPath, manifest.dump());
+        const fs::path out = dir / ("out" + std::to_string(i) + ".exe");
+        const Result built = RunPackager("build " + Quote(manifestPath) + " -o " + Quote(out));
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        const std::string bytes = ReadFile(out);
+        ASSERT_EQ(bytes.compare(0, templates[i].size(), templates[i]), 0);
+        packages[i] = bytes.substr(templates[i].size());
+        EXPECT_EQ(Inspect(out)["template"], names[i]);
+        EXPECT_NE(RunPackager("inspect " + Quote(out)).output.find(std::string("Template: ") + names[i]),
+                  std::string::npos);
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_GT(packages[0].size(), 2000u);
+    EXPECT_TRUE(packages[0] == packages[1]) << "the packages differ";
+    EXPECT_NE(Inspect(dir / "out0.exe").dump().find("2023-11-14T22:13:20Z"), std::string::npos);
+}

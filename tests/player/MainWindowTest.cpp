@@ -137,7 +137,7 @@ protected:
         options.exePath = packagePath;
         options.packagePath = packagePath;
         options.arguments = arguments;
-        form = std::make_unique<player::TfrmMain>(app, parts, options);
+        form = std::make_unique<player::MainForm>(app, parts, options);
         form->Load();
         ASSERT_FALSE(form->StartupFailed);
         ASSERT_TRUE(form->CreationComplete);
@@ -164,7 +164,7 @@ protected:
     forms::Application app;
     SettingsRecord record;
     player::PlayerFormParts parts;
-    std::unique_ptr<player::TfrmMain> form;
+    std::unique_ptr<player::MainForm> form;
     player::MainWindow* window = nullptr;
 };
 

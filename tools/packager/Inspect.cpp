@@ -2,6 +2,7 @@
 #include "Inspect.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "SettingsCatalog.h"
 #include "package/ItemRouting.h"
 #include "package/PackageFiles.h"
+#include "package/ProgramKind.h"
 #include "package/XovExeAppender.h"
 
 namespace packager {
@@ -175,9 +177,18 @@ size_t UnshownBytes(const package::SettingsRecord& record) {
     return UnrepresentedBytes(record, rebuilt);
 }
 
+package::ProgramKind TemplateKind(const std::string& path) {
+    // Opened as the package is: only a regular file, so that a FIFO is refused instead of blocking.
+    std::unique_ptr<package::ByteSource> source = package::StdFileSystem::Instance().OpenRead(path);
+    std::vector<uint8_t> head(4096);
+    head.resize(source->ReadAt(0, head.data(), head.size()));
+    return package::ProgramKindOf(head);
+}
+
 json InspectJson(const std::string& path) {
     json out;
     out["file"] = ToUtf8(path);
+    out["template"] = package::ProgramKindName(TemplateKind(path));
     out["sessions"] = json::array();
     for (const SessionInfo& s : ReadSessions(path)) {
         json js;
@@ -214,6 +225,7 @@ std::string InspectText(const std::string& path) {
     std::ostringstream out;
     const json j = InspectJson(path);
     out << "Package " << path << "\n";
+    out << "Template: " << j["template"].get<std::string>() << "\n";
     for (const json& s : j["sessions"]) {
         out << "Session \"" << s["name"].get<std::string>() << "\" (" << s["form"].get<std::string>() << "), "
             << s["itemCount"] << " items, " << s["totalSize"] << " bytes";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package/PackageFormat.h"
+#include "package/ProgramKind.h"
 #include "package/SettingsRecord.h"
 
 namespace packager {
@@ -30,6 +31,9 @@ std::vector<SessionInfo> ReadSessions(const std::string& path);
 
 // The name extract gives the settings record: it is no INI file, whatever its item is called.
 inline constexpr const char* kExtractedSettingsName = "settings-record.bin";
+
+// The architecture of the program the package is appended to, from its first bytes.
+package::ProgramKind TemplateKind(const std::string& path);
 
 nlohmann::json InspectJson(const std::string& path);
 std::string InspectText(const std::string& path);

@@ -29,24 +29,24 @@ public:
     bool controlAvailable = true;
     std::vector<std::string> log;
 
-    bool CreateMovieControl(player::TfrmMain&) override {
+    bool CreateMovieControl(player::MainForm&) override {
         log.push_back("CreateMovieControl");
         return controlAvailable;
     }
-    void SetMovieVariable(player::TfrmMain&, const std::string& name, const std::string& value) override {
+    void SetMovieVariable(player::MainForm&, const std::string& name, const std::string& value) override {
         log.push_back("Variable " + name + "=" + value);
     }
-    void LoadMovie(player::TfrmMain&) override { log.push_back("LoadMovie"); }
-    void SetMovieQuality(player::TfrmMain&, int32_t quality) override {
+    void LoadMovie(player::MainForm&) override { log.push_back("LoadMovie"); }
+    void SetMovieQuality(player::MainForm&, int32_t quality) override {
         log.push_back("Quality " + std::to_string(quality));
     }
-    void SetMovieLoop(player::TfrmMain&, bool) override { log.push_back("Loop"); }
-    void PlayMovie(player::TfrmMain&) override { log.push_back("Play"); }
-    void RunCompanion(player::TfrmMain&, const std::string& command) override { log.push_back("Companion " + command); }
-    void LoadPlugins(player::TfrmMain&) override { log.push_back("LoadPlugins"); }
-    void UnloadPlugins(player::TfrmMain&) override { log.push_back("UnloadPlugins"); }
-    void CallPluginsBeforeShow(player::TfrmMain&) override { log.push_back("BeforeShow"); }
-    void RemoveInputHooks(player::TfrmMain&) override { log.push_back("RemoveInputHooks"); }
+    void SetMovieLoop(player::MainForm&, bool) override { log.push_back("Loop"); }
+    void PlayMovie(player::MainForm&) override { log.push_back("Play"); }
+    void RunCompanion(player::MainForm&, const std::string& command) override { log.push_back("Companion " + command); }
+    void LoadPlugins(player::MainForm&) override { log.push_back("LoadPlugins"); }
+    void UnloadPlugins(player::MainForm&) override { log.push_back("UnloadPlugins"); }
+    void CallPluginsBeforeShow(player::MainForm&) override { log.push_back("BeforeShow"); }
+    void RemoveInputHooks(player::MainForm&) override { log.push_back("RemoveInputHooks"); }
     bool Logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
 };
 
@@ -149,7 +149,7 @@ TEST_F(MainForm, FullStartPutsEveryItemInPlaceAndTheEndRemovesIt) {
           Item("Wood.BSC", ":FrameScheme:", Bytes("scheme")), Item("Loop.mid", "The Audio File", Bytes("MThd")),
           Item("axdll.dll", "ActiveX DLL", Bytes("MZ hooks"))});
 
-    player::TfrmMain form(app, parts, Options());
+    player::MainForm form(app, parts, Options());
     form.Load();
     ASSERT_TRUE(reported.empty()) << reported[0];
     EXPECT_TRUE(form.CreationComplete);
@@ -211,18 +211,19 @@ TEST_F(MainForm, FullStartPutsEveryItemInPlaceAndTheEndRemovesIt) {
     EXPECT_EQ(reinterpret_cast<HGDIOBJ>(GetClassLongPtrA(form.Handle(), GCLP_HBRBACKGROUND)),
               GetStockObject(NULL_BRUSH));
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
-    const std::vector<std::string> expected = {"CreateMovieControl",
-                                               "LoadPlugins",
-                                               "Variable SpindaraPlaycorePresent=1",
-                                               "Variable Param1=first",
-                                               "Variable Param2=second arg",
-                                               "Variable ParamCount=2",
-                                               "LoadMovie",
-                                               player::LayeredWindowsInUse ? "Quality 3" : "Quality 2",
-                                               "Loop",
-                                               "Play",
-                                               "Companion tool.exe /x",
-                                               "BeforeShow"};
+    const std::vector<std::string> expected = {
+        "CreateMovieControl",
+        "LoadPlugins",
+        "Variable SpindaraPlaycorePresent=1",
+        "Variable Param1=first",
+        "Variable Param2=second arg",
+        "Variable ParamCount=2",
+        "LoadMovie",
+        form.Surface() == player::WindowSurface::Layered ? "Quality 3" : "Quality 2",
+        "Loop",
+        "Play",
+        "Companion tool.exe /x",
+        "BeforeShow"};
     EXPECT_EQ(parts.log, expected);
 
     // The end: everything extracted is removed, deepest folders first, and the folder and its mutex are gone.
@@ -243,7 +244,7 @@ TEST_F(MainForm, FullStartPutsEveryItemInPlaceAndTheEndRemovesIt) {
 TEST_F(MainForm, InstallerReadPutsOnlyTheInstallerIntoTheSystemTemporaryFolder) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x")),
           Item("PlayerSetup.exe", "Flash ActiveX Installer", Bytes("MZ setup"))});
-    player::TfrmMain form(app, parts, Options());
+    player::MainForm form(app, parts, Options());
     form.Load();
     EXPECT_FALSE(FileExists(temp / "PlayerSetup.exe")) << "not part of the files read";
     EXPECT_EQ(form.InstallerRead(), temp / "PlayerSetup.exe");
@@ -268,7 +269,7 @@ TEST_F(MainForm, WindowStylesFollowTheRecordAndARegionHidesTheUnlayeredWindow) {
         record.Set(fields::KeepAspectRatio, 1);
         Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie())});
         RecordingParts localParts;
-        player::TfrmMain form(app, localParts, Options());
+        player::MainForm form(app, localParts, Options());
         form.Load();
         ASSERT_TRUE(form.CreationComplete);
         const LONG style = GetWindowLongA(form.Handle(), GWL_STYLE);
@@ -279,11 +280,11 @@ TEST_F(MainForm, WindowStylesFollowTheRecordAndARegionHidesTheUnlayeredWindow) {
         EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
         EXPECT_EQ(form.Record.Get(fields::KeepAspectRatio), 0) << "docking clears the aspect ratio";
         EXPECT_EQ((exStyle & WS_EX_LAYERED) != 0, systemLayered && layered);
-        EXPECT_EQ(player::LayeredWindowsInUse, systemLayered && layered);
+        EXPECT_EQ(form.Surface() == player::WindowSurface::Layered, systemLayered && layered);
         HRGN region = CreateRectRgn(0, 0, 1, 1);
         const int kind = GetWindowRgn(form.Handle(), region);
         DeleteObject(region);
-        if (player::LayeredWindowsInUse) {
+        if (form.Surface() == player::WindowSurface::Layered) {
             EXPECT_EQ(kind, ERROR) << "no region on a layered window";
         } else {
             EXPECT_EQ(kind, NULLREGION) << "invisible until the shape is set";
@@ -295,7 +296,7 @@ TEST_F(MainForm, WindowStylesFollowTheRecordAndARegionHidesTheUnlayeredWindow) {
 
 TEST_F(MainForm, PackageWithoutSettingsStartsOnAZeroRecord) {
     Pack({Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
-    player::TfrmMain form(app, parts, Options());
+    player::MainForm form(app, parts, Options());
     form.Load();
     ASSERT_TRUE(reported.empty()) << reported[0];
     const SettingsRecord zero;
@@ -313,7 +314,7 @@ TEST_F(MainForm, WorkingFolderModeZeroWithoutFilesStaysInTheProgramFolder) {
     record.Set(fields::WorkingFolderMode, 0);
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()),
           Item("Vars.txt", ":InMemoryFile:", Bytes("a=1"))});
-    player::TfrmMain form(app, parts, Options());
+    player::MainForm form(app, parts, Options());
     form.Load();
     EXPECT_FALSE(form.Package.packageHasFiles);
     EXPECT_EQ(form.WorkingFolder, work.Path());
@@ -335,7 +336,7 @@ TEST_F(MainForm, UnreadableOrMissingPackageIsReportedAndLeavesNothing) {
             DeleteFileA(packagePath.c_str());
         }
         {
-            player::TfrmMain form(localApp, parts, Options());
+            player::MainForm form(localApp, parts, Options());
             form.Load();
             EXPECT_TRUE(localApp.Terminated());
             EXPECT_EQ(localApp.ExitCode(), player::kQuitPackageUnreadable);
@@ -365,7 +366,7 @@ TEST_F(MainForm, DamagedItemEndsTheStartAndTheEndCleansUp) {
     }
     work.WriteFile("Movie Player.exe", bytes);
     {
-        player::TfrmMain form(app, parts, Options());
+        player::MainForm form(app, parts, Options());
         form.Load();
         ASSERT_EQ(reported.size(), 1u);
         EXPECT_FALSE(form.CreationComplete);
@@ -380,7 +381,7 @@ TEST_F(MainForm, WithoutAMovieControlTheStartFailsWithQuitCodeThree) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
     parts.controlAvailable = false;
     {
-        player::TfrmMain form(app, parts, Options());
+        player::MainForm form(app, parts, Options());
         form.Load();
         EXPECT_TRUE(form.StartupFailed);
         EXPECT_FALSE(form.StartupAborted);
@@ -400,7 +401,7 @@ TEST_F(MainForm, CommandModeLoadsNoPluginsAndMovesTheWindowAway) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie())});
     player::StartupOptions options = Options();
     options.arguments = {"/c"};
-    player::TfrmMain form(app, parts, options);
+    player::MainForm form(app, parts, options);
     form.Load();
     EXPECT_TRUE(form.CommandMode);
     EXPECT_TRUE(form.CreationComplete);
@@ -422,7 +423,7 @@ TEST_F(MainForm, SecondInstanceActivatesTheFirstAndEnds) {
     app.Minimize();
     ASSERT_TRUE(app.IsMinimized());
 
-    player::TfrmMain form(app, parts, Options());
+    player::MainForm form(app, parts, Options());
     form.Load();
     EXPECT_TRUE(form.StartupAborted);
     EXPECT_FALSE(form.StartupFailed);
@@ -437,13 +438,13 @@ TEST_F(MainForm, StaleFolderIsReusedAndOneInUseIsSkipped) {
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
     temp.WriteFile("Sdr_Rt\\stale.txt", "from an ended run");
     {
-        player::TfrmMain form(app, parts, Options());
+        player::MainForm form(app, parts, Options());
         form.Load();
         EXPECT_EQ(form.Package.temporaryFolder, Root());
         EXPECT_FALSE(FileExists(Root() + "stale.txt"));
         // While this one runs, a second start takes the next number.
         RecordingParts secondParts;
-        player::TfrmMain second(app, secondParts, Options());
+        player::MainForm second(app, secondParts, Options());
         second.Load();
         EXPECT_EQ(second.Package.temporaryFolder, temp / "Sdr_Rt1\\");
         EXPECT_EQ(second.InstanceSuffix, "_SDR_RT1");
@@ -472,7 +473,7 @@ TEST_F(MainForm, ProgressWindowShowsForAboutASecondAndSmallItemsJumpToFull) {
         }
     });
     const DWORD start = GetTickCount();
-    player::TfrmMain form(app, parts, Options());
+    player::MainForm form(app, parts, Options());
     form.Load();
     const DWORD elapsed = GetTickCount() - start;
     stop = true;
@@ -497,7 +498,7 @@ TEST_F(MainForm, ClosingTheProgressWindowEndsTheSequenceAfterTheRead) {
             Sleep(10);
         }
     });
-    player::TfrmMain form(app, parts, Options());
+    player::MainForm form(app, parts, Options());
     form.Load();
     stop = true;
     closer.join();

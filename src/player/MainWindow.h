@@ -1,5 +1,10 @@
-// The main window on screen: the show and close handlers with the saved placement, the two replacement window
-// procedures, the form's message handlers, the player timer, movie input and opaque painting.
+// The main window on screen. Its window procedure is a chain of three layers, each passing on what it leaves:
+//   1. the input layer (MainWindowInput.cpp): the query of other programs, menu commands, painting, and the
+//      movie's input rules; what the movie does not take goes to
+//   2. the typed message handlers (MainWindow.cpp, one OnXxx each, the private messages of MainWindowMessages.h);
+//   3. the form's own handlers and the default window procedure.
+// The movie control's own window, while it has one, is subclassed (MovieWindowSubclass.cpp). Showing and closing
+// are in ShowSequence.cpp, the saved placement in WindowPlacement.cpp, painting in MainWindowPaint.cpp.
 #pragma once
 
 #include <windows.h>
@@ -12,66 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "forms/MessageHandlers.h"
 #include "forms/Window.h"
+#include "player/ShowHooks.h"
 #include "skin/XovFormEdge.h"
 
 namespace player {
 
-class TfrmMain;
+class MainForm;
 class PlayerFormParts;
 
-// The process-wide user preferences ("MouseInteraction", "KeyboardInteraction", ...). Until the preferences
-// are loaded from the registry they hold the record's defaults; a missing name reads 0.
-int PreferenceValue(const std::string& name);
-void SetPreferenceValue(const std::string& name, int value);
-
-// Steps of parts that own them and are not built yet. The show sequence and the window procedure call them; each
-// does nothing here.
-class ShowHooks {
+class MainWindow : private forms::MessageHandlers {
 public:
-    virtual ~ShowHooks() = default;
-    virtual void LoadCursorFile(TfrmMain&) {}
-    virtual void SetVirtualFile(const std::string&, const std::vector<uint8_t>&) {}
-    virtual void OpenPreferencesLater(TfrmMain&) {}
-    virtual void RestartBackgroundAudio(TfrmMain&) {}
-    virtual void MoveToTray(TfrmMain&) {}
-    virtual void UpdateDesktopShortcut(TfrmMain&, bool) {}
-    virtual void LoadButtonPictures(TfrmMain&) {}
-    virtual void SetUpCaptionElements(TfrmMain&) {}
-    virtual void UpdateMaximizeImage(TfrmMain&) {}
-    virtual void ResetMaximizeImage(TfrmMain&) {}
-    virtual void RestoreHotCaptionButton(TfrmMain&) {}
-    virtual void DockTo(TfrmMain&, int) {}
-    virtual void PrepareDocking(TfrmMain&) {}
-    virtual void SetUpJoystick(TfrmMain&) {}
-    virtual void ResetMenuFilter(TfrmMain&) {}
-    virtual void LeaveFullScreen(TfrmMain&) {}
-    virtual void SetFullScreen(TfrmMain&, bool) {}
-    virtual void ShowCredits(TfrmMain&) {}
-    virtual void TrayCommand(TfrmMain&, int) {}
-    virtual void TrayNotification(TfrmMain&, WPARAM, LPARAM) {}
-    virtual void SizingRules(TfrmMain&, WPARAM, LPARAM) {}
-    virtual void ToolbarNotification(TfrmMain&, WPARAM, LPARAM) {}
-    virtual void DockingProposal(TfrmMain&) {}
-    virtual void DockMoving(TfrmMain&, LPARAM) {}
-    virtual void EnterSizeMove(TfrmMain&) {}
-    virtual void ExitSizeMove(TfrmMain&) {}
-    virtual void BeginWindowDrag(TfrmMain&) {}
-    virtual void EndWindowDrag(TfrmMain&) {}
-    virtual void EndDockMove(TfrmMain&) {}
-    virtual void DragStep(TfrmMain&) {}
-    virtual void MovementStep(TfrmMain&) {}
-    virtual void ShowContextMenu(TfrmMain&, POINT) {}
-    virtual void CallPluginsAfterShow(TfrmMain&) {}
-    virtual void BackgroundAudioEnded(TfrmMain&) {}
-    // Whether a non-windowed child control (caption button, label) lies at a client point.
-    virtual bool ControlAt(TfrmMain&, POINT, bool /*enabledOnly*/) { return false; }
-};
-
-class MainWindow {
-public:
-    MainWindow(TfrmMain& form, PlayerFormParts& parts, ShowHooks& hooks);
-    ~MainWindow();
+    MainWindow(MainForm& form, PlayerFormParts& parts, ShowHooks& hooks);
+    ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
@@ -94,9 +53,9 @@ public:
     RECT MovieRect() const { return movieRect_; }
     void LayoutMovie();
     skin::TXovFormEdge& Edge() { return *edge_; }
-    const TfrmMain& Form() const { return form_; }
+    const MainForm& Form() const { return form_; }
     // Whether this object still serves `form`: the same form whose window has not been destroyed.
-    bool Serves(const TfrmMain& form) const { return &form == &form_ && !formGone_; }
+    bool Serves(const MainForm& form) const { return &form == &form_ && !formGone_; }
 
     // State shared with other parts of the main window.
     bool HasPainted = false;
@@ -127,25 +86,57 @@ public:
     bool SchemeLoaded = false;
 
 private:
+    // The input layer.
     LRESULT ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT AnswerRunnerQuery(WPARAM wParam, LPARAM lParam);
+    bool MenuCommand(WORD id);
+    void GuardTaskSwitch();
     LRESULT MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam);
     void AfterMessage(UINT message, bool dragWasActive);
-    LRESULT MessageHandlers(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK StaticMovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void PlayerTimer(UINT_PTR id);
-    void Paint();
-    void MirrorToClones(HDC source, int width, int height);
-    void FindFrameWindow();
     void FilterApplicationMessage(MSG& message, bool& handled);
     bool KeyShortcut(WPARAM key);
+
+    // The typed message handlers.
+    LRESULT NextProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
+    forms::Handled OnMove(POINT clientOrigin) override;
+    forms::Handled OnSize(UINT type, int width, int height) override;
+    forms::Handled OnGetMinMaxInfo(MINMAXINFO& info) override;
+    forms::Handled OnWindowPosChanging(WINDOWPOS& position) override;
+    forms::Handled OnWindowPosChanged(const WINDOWPOS& position) override;
+    forms::Handled OnCopyData(HWND sender, const COPYDATASTRUCT& data) override;
+    forms::Handled OnTimer(UINT_PTR id) override;
+    forms::Handled OnSysCommand(UINT command, POINT cursor) override;
+    forms::Handled OnEnterMenuLoop() override;
+    forms::Handled OnExitMenuLoop() override;
+    forms::Handled OnMoving(RECT& bounds) override;
+    forms::Handled OnEnterSizeMove() override;
+    forms::Handled OnExitSizeMove() override;
+    forms::Handled OnHotKey(int id) override;
+    forms::Handled OnClose() override;
+    forms::Handled OnNcDestroy() override;
+    forms::Handled OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT RefocusMovie();
+    LRESULT EmptyClipboard();
+    LRESULT RestoreToFront();
+    LRESULT ApplyPendingMove();
+    LRESULT KeyToMovie(WPARAM key, LPARAM keyData);
+    void PlayerTimer(UINT_PTR id);
+    void FindFrameWindow();
+
+    // The movie control's own window (MovieWindowSubclass.cpp).
+    void SubclassMovieWindow();
+    void RestoreMovieWindow();
+    LRESULT MovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK StaticMovieWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void Paint();
     bool Opaque() const;
     bool CommandListed(int32_t command) const;
     bool CurrentlyMaximized() const;
     void StartWindowDrag();
     void SetUpBorderScheme();
 
-    TfrmMain& form_;
+    MainForm& form_;
     PlayerFormParts& parts_;
     ShowHooks& hooks_;
     std::unique_ptr<skin::TXovFormEdge> edge_;

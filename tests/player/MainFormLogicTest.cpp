@@ -1,9 +1,9 @@
-// The main form's platform-free decisions: window styles, settings padding, movie variables, before-show command,
-// command-line words and the program mode.
+// The main form's platform-free decisions: window styles and surface, settings padding, movie variables,
+// before-show command.
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
 #include "player/MainFormLogic.h"
+#include "player/WindowSurface.h"
 
 namespace {
 
@@ -55,6 +55,28 @@ TEST(WindowStyles, FrameTitleBarDockingAndLayering) {
     EXPECT_FALSE(player::LayeredWindowsSupported(4, 32));
 }
 
+TEST(WindowSurface, OpaqueLayeredOrRegionFromTheRecordAndTheSystem) {
+    using player::WindowSurface;
+    struct Case {
+        uint8_t opaque, useLayered;
+        bool systemLayered;
+        WindowSurface surface;
+    } const cases[] = {
+        {1, 1, true, WindowSurface::Opaque},  {0, 1, true, WindowSurface::Layered}, {0, 0, true, WindowSurface::Region},
+        {0, 1, false, WindowSurface::Region}, {1, 0, false, WindowSurface::Opaque},
+    };
+    for (const Case& c : cases) {
+        SettingsRecord record;
+        record.Set(fields::Opaque, c.opaque);
+        record.Set(fields::UseLayeredWindow, c.useLayered);
+        const WindowSurface surface = player::ChooseWindowSurface(record, c.systemLayered);
+        EXPECT_EQ(surface, c.surface) << int(c.opaque) << int(c.useLayered) << c.systemLayered;
+        // The window styles agree with the surface: layered exactly when the surface is.
+        EXPECT_EQ(player::ChooseWindowStyles(record, c.systemLayered).layeredWindowsInUse,
+                  surface == WindowSurface::Layered);
+    }
+}
+
 TEST(SettingsStream, PaddedInEightByteSteps) {
     std::vector<uint8_t> empty;
     player::PadSettingsStream(empty);
@@ -82,15 +104,6 @@ TEST(BeforeShowCommand, PrefixInAnyCaseUpToTheLineFeed) {
     EXPECT_EQ(player::BeforeShowCommandLine("beforeshow="), "");
     EXPECT_FALSE(player::BeforeShowCommandLine("aftershow=x"));
     EXPECT_FALSE(player::BeforeShowCommandLine("before"));
-}
-
-TEST(CommandLine, WordsQuotesAndMode) {
-    EXPECT_EQ(app::SplitCommandLine("\"C:\\Program Files\\m.exe\"  /uninstall \"C:\\a b\\list.txt\"\tx"),
-              (std::vector<std::string>{"C:\\Program Files\\m.exe", "/uninstall", "C:\\a b\\list.txt", "x"}));
-    EXPECT_EQ(app::SplitCommandLine("a\"b c\"d"), (std::vector<std::string>{"ab cd"}));
-    EXPECT_EQ(app::ModeFor({"/Uninstall", "x"}), app::ProgramMode::Remover);
-    EXPECT_EQ(app::ModeFor({"/c", "/UNINSTALL"}), app::ProgramMode::Player) << "only the first argument counts";
-    EXPECT_EQ(app::ModeFor({}), app::ProgramMode::Player);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The edit of the movie control's context menu, run by the TrackPopupMenu replacement, and the command procedure
+// put on the menu's owner window so that the player's own items reach the main window.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "hooks/MenuEdit.h"
+
+namespace hooks {
+
+// What the edit needs from the player, asked each time a menu shows: the record's menu settings, the preferences'
+// check marks and the window's state, with `items` left empty (the hook reads the menu itself).
+using MenuEditSource = std::function<MenuEditInput()>;
+
+// Makes the TrackPopupMenu replacement edit menus. `runnerMessage` is the registered message the owner window is
+// asked first; an owner that answers it with -1696 keeps its own procedure.
+void InstallMenuEditor(MenuEditSource source, UINT runnerMessage);
+
+// Applies `plan` to `menu` (the tests and the replacement share it).
+void ApplyMenuEdit(HMENU menu, const MenuEditPlan& plan);
+// The items of `menu` as the plan sees them; stops at the first item that cannot be read.
+std::vector<MenuItem> ReadMenuItems(HMENU menu);
+
+}  // namespace hooks

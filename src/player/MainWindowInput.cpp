@@ -1,0 +1,339 @@
+// The main window's input layer, the first procedure of its chain: the query of other programs, the menu
+// commands, painting, and the rules by which mouse and keyboard input reaches the movie; then the application's
+// message filter with the movie shortcuts.
+#include "package/SettingsRecord.h"
+#include "player/InputRules.h"
+#include "player/KeyShortcuts.h"
+#include "player/MainForm.h"
+#include "player/MainFormLogic.h"
+#include "player/MainWindow.h"
+#include "player/MainWindowMessages.h"
+#include "player/PlayerParts.h"
+#include "player/Preferences.h"
+#include "player/ShowGeometry.h"
+
+namespace player {
+
+namespace fields = package::fields;
+
+namespace {
+
+bool IsMouseMessage(UINT message) {
+    return message >= WM_MOUSEFIRST && message <= 0x020A;
+}
+bool IsKeyMessage(UINT message) {
+    return message >= WM_KEYFIRST && message <= 0x0108;
+}
+bool IsNtFamily() {
+    return (::GetVersion() & 0x80000000u) == 0;
+}
+Rect ToRect(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+POINT PointOf(LPARAM lParam) {
+    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+}  // namespace
+
+LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The query of other programs comes first: it is answered whatever else the window is doing.
+    if (message == RunnerServerMessage && RunnerServerMessage != 0) {
+        return AnswerRunnerQuery(wParam, lParam);
+    }
+    if (form_.Record.Get(fields::RightButtonAsLeft) && IsMouseMessage(message)) {
+        const MouseMessage translated = player::RightButtonAsLeft({message, wParam});
+        message = translated.message;
+        wParam = translated.wParam;
+    }
+    const bool dragWasActive = Dragging;
+    switch (message) {
+        case WM_SIZING:
+            hooks_.SizingRules(form_, wParam, lParam);
+            break;
+        case WM_DESTROY:
+            hooks_.DockTo(form_, 4);
+            break;
+        case msg::kToolbarNotification:
+            if (DockingEnabled) {
+                hooks_.ToolbarNotification(form_, wParam, lParam);
+            }
+            return 0;
+        case msg::kMaximizeImageReset:
+            hooks_.ResetMaximizeImage(form_);
+            return 0;
+        case WM_ACTIVATE:
+            GuardTaskSwitch();
+            break;
+        case WM_COMMAND:
+            if (lParam == 0 && MenuCommand(LOWORD(wParam))) {
+                return 0;
+            }
+            break;
+        case msg::kCloseRequest:
+            if (wParam == 0 && !Closing) {
+                ::SendMessageA(form_.Handle(), WM_CLOSE, 0, 0);
+            }
+            return 0;
+        case WM_CONTEXTMENU:
+            InMenu = true;
+            break;
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_SYSCHAR:
+        case WM_SYSDEADCHAR:
+            // With keyboard interaction on, the movie gets Alt combinations as plain keys.
+            if (PreferenceValue(preference::kKeyboardInteraction) == 1) {
+                const KeyMessage key = TranslateSystemKey({message, lParam}, ::GetKeyState(VK_MENU) < 0);
+                message = key.message;
+                lParam = key.lParam;
+            }
+            break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_NCPAINT:
+            return Opaque() ? previousWindowProc_(message, wParam, lParam) : 0;
+        case WM_PAINT:
+            Paint();
+            return 0;
+        default:
+            break;
+    }
+    LRESULT result = 0;
+    if (message == WM_TIMER && DragTimerId != 0 && wParam == DragTimerId) {
+        result = previousWindowProc_(message, wParam, lParam);
+    } else {
+        result = MovieInputFilter(message, wParam, lParam);
+    }
+    AfterMessage(message, dragWasActive);
+    return result;
+}
+
+LRESULT MainWindow::AnswerRunnerQuery(WPARAM wParam, LPARAM lParam) {
+    RECT inner = InnerRect();
+    POINT corners[2] = {{inner.left, inner.top}, {inner.right, inner.bottom}};
+    ::ClientToScreen(form_.Handle(), &corners[0]);
+    ::ClientToScreen(form_.Handle(), &corners[1]);
+    return AnswerQuery(wParam, lParam, Rect{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+}
+
+bool MainWindow::MenuCommand(WORD id) {
+    switch (id) {
+        case command::kRestore:
+            form_.App().Restore();
+            return true;
+        case command::kMinimize:
+            form_.App().Minimize();
+            return true;
+        case command::kMaximize:
+            ToggleMaximize();
+            return true;
+        case command::kClose:
+            if (!Closing) {
+                ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);
+            }
+            return true;
+        case command::kPreferences:
+        case command::kToggleAlwaysOnTop:
+        case command::kToggleSound:
+        case command::kToggleRunAtStartup:
+        case command::kToggleMidi:
+            hooks_.TrayCommand(form_, id);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::GuardTaskSwitch() {
+    // Where the system cannot block task switching, a window that covers the monitor comes back to the front.
+    if (IsNtFamily() || !form_.Record.Get(fields::BlockTaskSwitch)) {
+        return;
+    }
+    RECT window{};
+    ::GetWindowRect(form_.Handle(), &window);
+    if (ToRect(window) == ToRect(form_.MonitorRect)) {
+        ::PostMessageA(form_.Handle(), msg::kRestoreToFront, 0, 0);
+    }
+}
+
+LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = form_.Handle();
+    MovieHost* movie = parts_.Movie();
+    const bool customCursor = !form_.Package.cursorFilePath.empty();
+    FilterBypassInput bypass;
+    bypass.message = message;
+    bypass.displayRight = PreferenceValue(preference::kDisplayRight) != 0;
+    bypass.windowlessMovie = movie && movie->Windowless();
+    bypass.customCursor = customCursor;
+    bypass.hitTestCode = LOWORD(lParam);
+    if (BypassesMovieFilter(bypass)) {
+        return previousWindowProc_(message, wParam, lParam);
+    }
+    bool movieBound = true;
+    if (IsMouseMessage(message)) {
+        const POINT point = PointOf(lParam);
+        HWND capture = ::GetCapture();
+        movieBound = MouseIsMovieBound(capture == hwnd, capture != nullptr, hooks_.ControlAt(form_, point, false));
+        if (PreferenceValue(preference::kMouseInteraction) != 1) {
+            return 0;
+        }
+        LastMouseX = point.x;
+        LastMouseY = point.y;
+        // A transparent full-screen movie covers the monitor: its coordinates are the monitor's.
+        if (FullScreenActive && !Opaque()) {
+            RECT window{};
+            ::GetWindowRect(hwnd, &window);
+            const int x = point.x + window.left - form_.MonitorRect.left;
+            const int y = point.y + window.top - form_.MonitorRect.top;
+            lParam = MAKELPARAM(x, y);
+        }
+    }
+    if (message == WM_RBUTTONDOWN) {
+        movie->PutBool(dispid::kMenu, true);
+    }
+    if (message == WM_ACTIVATE && LOWORD(wParam) != 0) {
+        ::PostMessageA(hwnd, msg::kRefocusMovie, 0, 0);
+    }
+    if (IsKeyMessage(message)) {
+        if (PreferenceValue(preference::kKeyboardInteraction) == 0) {
+            return 1;
+        }
+        if (message == WM_KEYDOWN && wParam <= 255) {
+            KeyDownMap.set(wParam);
+        } else if (message == WM_KEYUP && wParam <= 255) {
+            KeyDownMap.reset(wParam);
+        }
+        if (KeyWithheld(message, wParam, true, form_.Record.Get(fields::SwallowTab) != 0)) {
+            return 1;
+        }
+    }
+    if (message == WM_CHAR) {
+        if (const uint32_t command = EditCommandForChar(wParam); command != 0) {
+            message = WM_COMMAND;
+            wParam = command;
+            lParam = 0;
+        }
+    }
+    if (message == WM_NCMOUSEMOVE) {
+        hooks_.RestoreHotCaptionButton(form_);
+    }
+    if (message == WM_NCRBUTTONUP) {
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        hooks_.ShowContextMenu(form_, cursor);
+    }
+    // A double click on the skin's caption maximizes or restores.
+    if (message == WM_NCLBUTTONDBLCLK && edge_->Active() && edge_->Hooked()) {
+        POINT point = PointOf(lParam);
+        ::ScreenToClient(hwnd, &point);
+        if (point.y < InnerRect().top) {
+            ToggleMaximize();
+        }
+        return 0;
+    }
+    if (message == WM_SYSCOMMAND || message == WM_MOVE || message == WM_SIZE || !movieBound) {
+        return previousWindowProc_(message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    if (movie->OnWindowMessage(message, wParam, lParam, &result) == S_FALSE) {
+        return previousWindowProc_(message, wParam, lParam);
+    }
+    // The movie sets its own cursor unless the package brings one.
+    if (message == WM_SETCURSOR && !customCursor) {
+        result = -1;
+    }
+    return result;
+}
+
+void MainWindow::AfterMessage(UINT message, bool dragWasActive) {
+    const package::SettingsRecord& record = form_.Record;
+    switch (message) {
+        case WM_CONTEXTMENU:
+            InMenu = false;
+            break;
+        case WM_CANCELMODE:
+        case WM_ACTIVATEAPP:
+            hooks_.EndWindowDrag(form_);
+            Dragging = false;
+            break;
+        case WM_LBUTTONDOWN: {
+            POINT cursor{};
+            ::GetCursorPos(&cursor);
+            ::ScreenToClient(form_.Handle(), &cursor);
+            DragStartInput drag;
+            drag.dragWithMovie = record.Get(fields::DragWithMovie) != 0;
+            drag.fullScreen = FullScreenActive;
+            drag.maximized = CurrentlyMaximized();
+            drag.dragWhenMaximized = record.Get(fields::DragWhenMaximized) != 0;
+            drag.dragDespiteCapture = record.Get(fields::DragDespiteCapture) != 0;
+            drag.captureHeld = ::GetCapture() != nullptr;
+            drag.enabledControlUnderCursor = hooks_.ControlAt(form_, cursor, true);
+            if (WindowDragStarts(drag)) {
+                StartWindowDrag();
+            }
+            break;
+        }
+        case WM_LBUTTONUP:
+            ::ReleaseCapture();
+            if (dragWasActive && AnyDockingEdge(record) && DockingEnabled) {
+                hooks_.EndDockMove(form_);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool MainWindow::KeyShortcut(WPARAM key) {
+    const package::SettingsRecord& record = form_.Record;
+    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool alt = ::GetKeyState(VK_MENU) < 0;
+    if (key == VK_ESCAPE && record.Get(fields::EscapeCloses) == 1) {
+        form_.Close();
+        return false;
+    }
+    if (key == VK_F4 && alt && !ctrl && !shift && record.Get(fields::BlockAltF4) == 1) {
+        return true;
+    }
+    if (!ctrl || shift || alt) {
+        return false;
+    }
+    const player::KeyShortcut* shortcut = FindKeyShortcut(key);
+    if (!shortcut || !CommandListed(shortcut->command)) {
+        return false;
+    }
+    ShortcutTarget target;
+    target.movie = parts_.Movie();
+    target.header = &parts_.Header();
+    target.toggleFullScreen = [this] { hooks_.SetFullScreen(form_, !FullScreenActive); };
+    target.close = [this] {
+        if (!Closing) {
+            ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);
+        }
+    };
+    if (shortcut->needsMovie && !target.movie) {
+        return false;
+    }
+    try {
+        shortcut->run(target);
+    } catch (...) {
+        // A shortcut that fails leaves the key to the movie like any other.
+    }
+    return false;
+}
+
+void MainWindow::FilterApplicationMessage(MSG& message, bool& handled) {
+    if ((message.message == WM_KEYDOWN || message.message == WM_KEYUP) && message.wParam == 0) {
+        handled = true;
+        return;
+    }
+    // The form previews the keys of its own window before they are dispatched.
+    if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && form_.HandleAllocated() &&
+        (message.hwnd == form_.Handle() || ::IsChild(form_.Handle(), message.hwnd))) {
+        handled = KeyShortcut(message.wParam);
+    }
+}
+
+}  // namespace player

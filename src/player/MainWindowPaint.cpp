@@ -1,0 +1,92 @@
+// The main window's painting: the skin's frame, the movie centred in the inner rectangle with black borders, and
+// the copy for the clone windows.
+#include "package/SettingsRecord.h"
+#include "player/CloneMirror.h"
+#include "player/MainForm.h"
+#include "player/MainWindow.h"
+#include "player/MainWindowMessages.h"
+#include "player/PlayerParts.h"
+#include "player/ShowGeometry.h"
+#include "win/ScopeGuards.h"
+#include "win/UniqueHandle.h"
+
+namespace player {
+
+namespace fields = package::fields;
+
+namespace {
+
+// The first paint of the process tells the plug-ins that the window is on screen.
+bool firstPaintPosted = false;
+
+Rect ToRect(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+void MainWindow::LayoutMovie() {
+    movieRect_ = InnerRect();
+    if (MovieHost* movie = parts_.Movie(); movie && movie->IsWindowless()) {
+        movie->SetBounds(movieRect_);
+    }
+}
+
+void MainWindow::DrawMovie(HDC dc, int left, int top, int width, int height, bool centre) {
+    MovieHost* movie = parts_.Movie();
+    if (!installed_ || !movie) {
+        return;
+    }
+    const int controlWidth = movieRect_.right - movieRect_.left;
+    const int controlHeight = movieRect_.bottom - movieRect_.top;
+    const Rect area{left, top, left + width, top + height};
+    const Rect bounds = centre ? CentredMovieBounds(area, controlWidth, controlHeight) : area;
+    const RECT drawBounds{bounds.left, bounds.top, bounds.right, bounds.bottom};
+    movie->Draw(dc, drawBounds);
+    if (centre && (bounds.left > 0 || bounds.top > 0)) {
+        Rect parts[8];
+        const int count = BorderRects(ToRect(InnerRect()), bounds, parts);
+        for (int i = 0; i < count; ++i) {
+            const RECT r{parts[i].left, parts[i].top, parts[i].right, parts[i].bottom};
+            ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        }
+    }
+}
+
+void MainWindow::Paint() {
+    HWND hwnd = form_.Handle();
+    if (!form_.CreationComplete) {
+        ::ValidateRect(hwnd, nullptr);
+        return;
+    }
+    if (!firstPaintPosted) {
+        firstPaintPosted = true;
+        ::PostMessageA(hwnd, msg::kFirstPaint, 0, 0);
+    }
+    form_.PaintCount += 1;
+    // Without a movement behaviour the player timer runs in step with the painting.
+    if (DragTimerId != 0 && form_.Record.Get(fields::MovementMode) == 0) {
+        ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
+        PlayerTimer(timer::kPlayer);
+    }
+    HasPainted = true;
+    // Opaque painting. The transparent painters (layered and region) are not part of this window yet: transparent
+    // mode paints the same way until they are.
+    win::PaintScope paint(hwnd);
+    HDC dc = paint.Dc();
+    if (!dc) {
+        return;
+    }
+    RECT window{};
+    ::GetWindowRect(hwnd, &window);
+    win::UniqueRegion clip(::CreateRectRgn(0, 0, window.right - window.left, window.bottom - window.top));
+    ::SelectClipRgn(dc, clip.Get());
+    if (!FullScreenActive && edge_->Active() && edge_->Hooked()) {
+        skin::PaintFormWindow(form_, dc);
+    }
+    const RECT inner = InnerRect();
+    DrawMovie(dc, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top, true);
+    MirrorToClones(dc, inner.right - inner.left, inner.bottom - inner.top, parts_.CloneWindows());
+}
+
+}  // namespace player
