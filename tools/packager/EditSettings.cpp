@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -135,9 +136,17 @@ void WriteWithSettings(const std::string& inPath,
     CopyRange(*source, 0, settingsPos, *out);
     settingsHeader.size = uint32_t(package::kSettingsRecordSize);
     settingsHeader.storedSize = uint32_t(stored.size());
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    settingsHeader.fileTime =
-        package::FileTimeFromUnix(std::chrono::duration_cast<std::chrono::seconds>(now).count(), 0);
+    // The time of the change, or the SOURCE_DATE_EPOCH of a reproducible build, as the writer does.
+    int64_t changed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const long long value = std::strtoll(fixed, &end, 10);
+        if (*fixed != '\0' && *end == '\0' && value >= 0) {
+            changed = value;
+        }
+    }
+    settingsHeader.fileTime = package::FileTimeFromUnix(changed, 0);
     uint8_t itemBytes[package::kItemHeaderSize];
     package::SerializeItemHeader(settingsHeader, itemBytes);
     out->Write(itemBytes, sizeof(itemBytes));
