@@ -26,6 +26,12 @@ nlohmann::json Settings() {
     return {{"settings", {{"Opaque", 1}, {"DefaultKeyboardInteraction", 1}}}};
 }
 
+// A player of its own name, without a placement saved by an earlier run: the commands alone place its window.
+std::string Pack(const TestFolder& folder, const std::vector<uint8_t>& movie) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Orvanta\\S2\\commands.exe");
+    return PackPlayer(folder, movie, Settings(), "commands.exe");
+}
+
 std::string Var(const std::string& name, const std::string& value) {
     return "var \"" + name + "\" = \"" + value + "\"";
 }
@@ -65,7 +71,7 @@ TEST(MovieCommands, WindowGeometryCommandsAndQueries) {
          {"exec", "wcommand:setcaption:Hello Caption"},
          {"getwindowrectangle", "zd,0,zl,zt,zr,zb"}},
     };
-    auto run = StartPlayer(folder, PackPlayer(folder, swf::CommandMovie(200, 150, 12, frames), Settings()));
+    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, frames)));
     HWND window = run.WaitForMainWindow();
     ASSERT_NE(window, nullptr) << run.Log();
     ASSERT_TRUE(run.WaitForLog(Var("zd", "0"))) << run.Log();
@@ -115,7 +121,7 @@ TEST(MovieCommands, BouncingMovesTheWindowAndReportsEachMove) {
          {"setmovement", "Bouncing,7"},
          {"getmovement", "behaviour,speed"}},
     };
-    auto run = StartPlayer(folder, PackPlayer(folder, swf::CommandMovie(200, 150, 12, frames), Settings()));
+    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, frames)));
     HWND window = run.WaitForMainWindow();
     ASSERT_NE(window, nullptr) << run.Log();
     ASSERT_TRUE(run.WaitForLog(Var("speed", "7"))) << run.Log();
@@ -145,7 +151,7 @@ TEST(MovieCommands, WaitMarkerKeepsTheSenderWaitingUntilTheCommandIsDone) {
         {"key65", {{"exec", "wcommand:setcaption:Released"}}},
         {"key66", {{"exec", "wcommandw:setcaption:Waited"}}},
     };
-    auto run = StartPlayer(folder, PackPlayer(folder, swf::CommandMovie(200, 150, 12, {{}}, keys), Settings()));
+    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, {{}}, keys)));
     HWND window = run.WaitForMainWindow();
     ASSERT_NE(window, nullptr) << run.Log();
     ASSERT_TRUE(run.WaitForLog("load stream")) << run.Log();
@@ -168,7 +174,7 @@ TEST(MovieCommands, EveryCancelEndsADragForTheMovie) {
     const std::vector<std::vector<FsCommandCall>> frames = {
         {{"setdragnotification", "dragging"}, {"setdragnotificationkey", "D"}, {"trace", "ready"}},
     };
-    auto run = StartPlayer(folder, PackPlayer(folder, swf::CommandMovie(200, 150, 12, frames), Settings()));
+    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, frames)));
     HWND window = run.WaitForMainWindow();
     ASSERT_NE(window, nullptr) << run.Log();
     ASSERT_TRUE(run.WaitForLog("event FSCommand(\"trace\", \"ready\")")) << run.Log();
@@ -201,7 +207,7 @@ TEST(MovieCommands, BadInputKeepsThePlayerRunningAndOnTheDesktop) {
          {"rur.win.setwh", "200,150"}},
         {{"getplayerrectangle", "done,l,t,r,b"}},
     };
-    auto run = StartPlayer(folder, PackPlayer(folder, swf::CommandMovie(200, 150, 12, frames), Settings()));
+    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, frames)));
     HWND window = run.WaitForMainWindow();
     ASSERT_NE(window, nullptr) << run.Log();
     ASSERT_TRUE(run.WaitForLog(Var("done", "1"))) << run.Log();
@@ -222,7 +228,7 @@ TEST(MovieCommands, QuitEndsThePlayerAndLaterCommandsAreIgnored) {
     const std::vector<std::vector<FsCommandCall>> frames = {
         {{"exec", "wcommand:quit"}, {"rur.win.setxy", "10,10"}, {"quit", ""}, {"getworkarea", "d,l,t,r,b"}},
     };
-    auto run = StartPlayer(folder, PackPlayer(folder, swf::CommandMovie(200, 150, 12, frames), Settings()));
+    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, frames)));
     EXPECT_EQ(run.WaitForExit(), 0u) << run.Log();
 }
 
