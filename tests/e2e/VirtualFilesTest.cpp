@@ -47,6 +47,7 @@ TEST(VirtualFiles, TheMovieReadsInMemoryLocalTemporaryAndEngineFiles) {
     std::ofstream(folder / "memvars.txt", std::ios::binary) << "mem=from+memory";
     std::ofstream(folder / "tempvars.txt", std::ios::binary) << "temp=from+temp";
     std::ofstream(folder / "localvars.txt", std::ios::binary) << "local=beside+the+program";
+    std::ofstream(folder / "escaped vars.txt", std::ios::binary) << "escaped=decoded";
     nlohmann::json manifest = {
         {"files",
          {{{"path", folder / "memvars.txt"}, {"tag", ":InMemoryFile:"}}, {{"path", folder / "tempvars.txt"}}}}};
@@ -56,6 +57,7 @@ TEST(VirtualFiles, TheMovieReadsInMemoryLocalTemporaryAndEngineFiles) {
                                                      {"local%/localvars.txt", "local", "local"},
                                                      {"wtemp%/tempvars.txt", "temp", "temp"},
                                                      {"EngineVars.txt", "EnginePresent", "EnginePresent"},
+                                                     {"C:\\x\\local_25\\escaped_20vars.txt", "escaped", "escaped"},
                                                      {"no-such-vars.txt", "missing", "missing"}}),
                                        manifest);
     auto run = StartPlayer(folder, exe);
@@ -67,6 +69,8 @@ TEST(VirtualFiles, TheMovieReadsInMemoryLocalTemporaryAndEngineFiles) {
     EXPECT_NE(log.find("event FSCommand(\"local\", \"beside the program\")"), std::string::npos) << log;
     EXPECT_NE(log.find("event FSCommand(\"temp\", \"from temp\")"), std::string::npos) << log;
     EXPECT_NE(log.find("event FSCommand(\"EnginePresent\", \"1\")"), std::string::npos) << log;
+    // A version 6 or later control writes "%" and spaces as "_25" and "_20": decoded, then redirected.
+    EXPECT_NE(log.find("event FSCommand(\"escaped\", \"decoded\")"), std::string::npos) << log;
     // A name that is neither a prefix nor a virtual file reaches the disk and fails there as a missing file.
     EXPECT_NE(log.find("no-such-vars.txt\" -> error 2"), std::string::npos) << log;
     // The file set nothing: the variable is still undefined.
