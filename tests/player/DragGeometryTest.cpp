@@ -214,6 +214,16 @@ TEST(DragGeometry, SizingNeverExceedsAllMonitorsWithAspect) {
     EXPECT_EQ(Show(out), Show(R(0, 0, 1024, 768)));
 }
 
+TEST(DragGeometry, MovieSmallerThanTheSmallestWindowGrowsToTheLimitsInProportion) {
+    SizingLimits limits = Limits(true);
+    limits.movieWidth = 30;
+    limits.movieHeight = 20;
+    // Narrowed to 50: the height follows (33, then 40 at the least), the width follows that (60, then 70), and the
+    // height follows the clamped width once more.
+    EXPECT_EQ(Show(ApplySizing(kSizeRight, R(0, 0, 50, 20), R(0, 0, 30, 20), {50, 10}, limits)), Show(R(0, 0, 70, 47)));
+    EXPECT_EQ(ClampWindowSize(30, 20, 1024, 768), (SizeLimitResult{70, 40}));
+}
+
 TEST(DragGeometry, SizingOfAMovieWithoutASizeOnlyClamps) {
     SizingLimits limits = Limits(true);
     limits.movieWidth = 0;
