@@ -488,6 +488,7 @@ void MainForm::FormCreate() {
     }
     // Environment values for companion programs, and the plug-ins' last word before the window shows.
     SetEnvironmentValues();
+    docking_.Prepare();
     creationComplete_ = true;
     seams_.plugins->BeforeShow();
 }

@@ -20,6 +20,8 @@
 #include "player/MovieControl.h"
 #include "player/MovieImportHooks.h"
 #include "player/PartSeams.h"
+#include "player/WindowDocking.h"
+#include "player/WindowDrag.h"
 #include "player/WindowState.h"
 #include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
@@ -121,6 +123,9 @@ public:
     // The movie command interface, once the movie's events are connected.
     MovieCommands* Commands() const { return commands_.get(); }
     ImportHookSeam& ImportHooks() const { return *seams_.importHooks; }
+    // Moving and sizing the window with the mouse, and docking it to a screen edge.
+    WindowDrag& Drag() { return drag_; }
+    WindowDocking& Docking() { return docking_; }
 
     // What the progress window showed last (kept for the test of the item bar).
     int LastItemPercent() const { return lastItemPercent_; }
@@ -166,6 +171,8 @@ private:
     MovieControl* movie_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<MovieCommands> commands_;
+    WindowDrag drag_{*this};
+    WindowDocking docking_{*this};
 };
 
 }  // namespace player

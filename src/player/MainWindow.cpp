@@ -140,6 +140,9 @@ void MainWindow::ToggleMaximize() {
 }
 
 void MainWindow::StartWindowDrag() {
+    if (!form_.Drag().BeginWindowDrag()) {
+        return;
+    }
     state_.DockEdgeProposal = state_.DockEdgeProposal != 4 ? state_.DockEdgeProposal : state_.DockEdge;
     state_.Undocking = false;
 }
@@ -204,6 +207,28 @@ forms::Handled MainWindow::OnWindowPosChanging(WINDOWPOS& position) {
         position.flags |= SWP_NOZORDER;
     }
     return 0;
+}
+
+forms::Handled MainWindow::OnWindowPosChanged(const WINDOWPOS&) {
+    const LRESULT result = PassOnFirst();
+    form_.Docking().OnWindowPosChanged();
+    return result;
+}
+
+forms::Handled MainWindow::OnMoving(RECT& bounds) {
+    const LRESULT result = PassOnFirst();
+    form_.Docking().OnMoving(bounds);
+    return result;
+}
+
+forms::Handled MainWindow::OnEnterSizeMove() {
+    form_.Docking().OnEnterSizeMove();
+    return forms::kPassOn;
+}
+
+forms::Handled MainWindow::OnExitSizeMove() {
+    form_.Drag().ExitSizeMove();
+    return forms::kPassOn;
 }
 
 forms::Handled MainWindow::OnCopyData(HWND, const COPYDATASTRUCT& data) {
@@ -373,7 +398,7 @@ LRESULT MainWindow::KeyToMovie(WPARAM key, LPARAM keyData) {
     return 0;
 }
 
-void MainWindow::PlayerTimer(UINT_PTR /*id*/) {
+void MainWindow::PlayerTimer(UINT_PTR id) {
     if (!form_.CreationComplete() || !form_.HandleAllocated()) {
         return;
     }
@@ -397,6 +422,9 @@ void MainWindow::PlayerTimer(UINT_PTR /*id*/) {
     }
     if (MovieCommands* commands = form_.Commands()) {
         commands->MovementStep();
+    }
+    if (id == timer::kPlayer && state_.Dragging) {
+        form_.Drag().Tick();
     }
 }
 

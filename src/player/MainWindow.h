@@ -64,7 +64,7 @@ private:
     bool MenuCommand(WORD id);
     void GuardTaskSwitch();
     LRESULT MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam);
-    void AfterMessage(UINT message);
+    void AfterMessage(UINT message, bool wasDragging);
     void FilterApplicationMessage(MSG& message, bool& handled);
     bool KeyShortcut(WPARAM key);
 
@@ -74,6 +74,10 @@ private:
     forms::Handled OnSize(UINT type, int width, int height) override;
     forms::Handled OnGetMinMaxInfo(MINMAXINFO& info) override;
     forms::Handled OnWindowPosChanging(WINDOWPOS& position) override;
+    forms::Handled OnWindowPosChanged(const WINDOWPOS& position) override;
+    forms::Handled OnMoving(RECT& bounds) override;
+    forms::Handled OnEnterSizeMove() override;
+    forms::Handled OnExitSizeMove() override;
     forms::Handled OnCopyData(HWND sender, const COPYDATASTRUCT& data) override;
     forms::Handled OnTimer(UINT_PTR id) override;
     forms::Handled OnSysCommand(UINT command, POINT cursor) override;

@@ -47,7 +47,20 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
         wParam = translated.wParam;
     }
     switch (message) {
+        case WM_SIZING:
+            form_.Drag().Sizing(static_cast<int>(wParam), *reinterpret_cast<RECT*>(lParam));
+            break;
+        case WM_DESTROY:
+            form_.Docking().OnDestroy();
+            break;
+        case WM_DISPLAYCHANGE:
+            form_.Docking().OnDisplayChange();
+            break;
         case msg::kToolbarNotification:
+            if (state_.DockingEnabled) {
+                form_.Docking().OnToolbarNotification(wParam);
+            }
+            return 0;
         case msg::kMaximizeImageReset:
             return 0;
         case WM_ACTIVATE:
@@ -87,13 +100,15 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
         default:
             break;
     }
+    // The button-up that ends a drag applies the edge proposed while the window moved.
+    const bool wasDragging = state_.Dragging;
     LRESULT result = 0;
     if (message == WM_TIMER && state_.DragTimerId != 0 && wParam == state_.DragTimerId) {
         result = previousWindowProc_(message, wParam, lParam);
     } else {
         result = MovieInputFilter(message, wParam, lParam);
     }
-    AfterMessage(message);
+    AfterMessage(message, wasDragging);
     return result;
 }
 
@@ -225,7 +240,7 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-void MainWindow::AfterMessage(UINT message) {
+void MainWindow::AfterMessage(UINT message, bool wasDragging) {
     const package::SettingsRecord& record = form_.Record();
     switch (message) {
         case WM_CONTEXTMENU:
@@ -233,11 +248,8 @@ void MainWindow::AfterMessage(UINT message) {
             break;
         case WM_CANCELMODE:
         case WM_ACTIVATEAPP:
-            state_.Dragging = false;
             // Every cancel and every activation change ends a drag for the movie, whether one was under way or not.
-            if (MovieCommands* commands = form_.Commands()) {
-                commands->NotifyDragEnd();
-            }
+            form_.Drag().EndDrag();
             break;
         case WM_LBUTTONDOWN: {
             POINT cursor{};
@@ -258,6 +270,9 @@ void MainWindow::AfterMessage(UINT message) {
         }
         case WM_LBUTTONUP:
             ::ReleaseCapture();
+            if (wasDragging && AnyDockingEdge(record) && state_.DockingEnabled) {
+                form_.Docking().EndDockMove();
+            }
             break;
         default:
             break;

@@ -152,15 +152,19 @@ void MainWindow::FormShow() {
         area = state_.WorkRect;
     }
     // Placement by the record: docked to an edge, or placed by the horizontal and vertical rules.
+    form_.Docking().Prepare();
+    int32_t dockAt = kDockNone;
     if (!fullScreen && !state_.StartMaximized && !remember) {
         const int32_t vertical = record.Get(fields::VerticalPlacement);
         const int32_t horizontal = record.Get(fields::HorizontalPlacement);
         bounds = form_.BoundsRect();
         if ((vertical == 1 && record.Get(fields::DockTop)) || (vertical == 3 && record.Get(fields::DockBottom))) {
             form_.SetBounds(bounds.left, bounds.top, Width(area), record.Get(fields::DockSize));
+            dockAt = vertical == 1 ? kDockTop : kDockBottom;
         } else if ((horizontal == 1 && record.Get(fields::DockLeft)) ||
                    (horizontal == 3 && record.Get(fields::DockRight))) {
             form_.SetBounds(bounds.left, bounds.top, record.Get(fields::DockSize), Height(area));
+            dockAt = horizontal == 1 ? kDockLeft : kDockRight;
         } else {
             const RECT& m = state_.MonitorRect;
             const int left =
@@ -168,6 +172,9 @@ void MainWindow::FormShow() {
             const int top = PlacedCoordinate(vertical, record.Get(fields::WindowTop), Height(bounds), m.top, m.bottom);
             form_.SetBounds(left, top, Width(bounds), Height(bounds));
         }
+    }
+    if (dockAt != kDockNone) {
+        form_.Docking().SetDockEdge(dockAt);
     }
     // Docking is possible once the window has its place.
     if (AnyDockingEdge(record)) {

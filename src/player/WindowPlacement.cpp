@@ -9,6 +9,8 @@
 
 namespace player {
 
+namespace fields = package::fields;
+
 namespace {
 
 constexpr char kPlacementKeyBase[] = "Software\\Orvanta\\S2\\";
@@ -100,6 +102,17 @@ bool MainWindow::LoadPlacement() {
     }
     if (ReadDword(key.Get(), "Float_FormBottom", value)) {
         state_.FloatingRect.bottom = value;
+    }
+    // Docked again where it was docked, when the record still allows that edge.
+    int32_t edge = kDockNone;
+    ReadDword(key.Get(), "FormEdge", edge);
+    const package::SettingsRecord& record = form_.Record();
+    if (edge == kDockFloating || (edge == kDockTop && record.Get(fields::DockTop)) ||
+        (edge == kDockLeft && record.Get(fields::DockLeft)) ||
+        (edge == kDockBottom && record.Get(fields::DockBottom)) ||
+        (edge == kDockRight && record.Get(fields::DockRight))) {
+        form_.Docking().Prepare();
+        form_.Docking().SetDockEdge(edge);
     }
     return true;
 }
