@@ -19,7 +19,7 @@ export DEBIAN_FRONTEND=noninteractive
 source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb x11-utils libz-mingw-w64-dev googletest nasm cmake
-          ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev)
+          ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev xcompmgr)
 
 need_update=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
