@@ -193,6 +193,39 @@ TEST(WindowShape, TextAndHairlinesDrawnByTheMovieAreOpaqueInTheLayeredWindow) {
     EXPECT_GE(hairline, 250);
 }
 
+TEST(WindowShape, PictureFollowsTheWindowsNewSize) {
+    TestFolder folder;
+    swf::MovieWriter movie(100, 100, 4.0, 8);
+    swf::ShapeBuilder box;
+    box.Rectangle(0, 0, 2000, 2000, box.AddFill({0, 255, 0, 255}));
+    movie.Place(1, movie.DefineShape(box));
+    movie.ShowFrame();
+    swf::ActionBuilder resize;
+    resize.FsCommand("rur.win.setwh", "200,150").Stop();
+    movie.Actions(resize);
+    movie.ShowFrame();
+    auto run = StartPlayer(folder, PackPlayer(folder, movie.Build(true), Transparent(1)));
+    HWND window = run.WaitForMainWindow();
+    ASSERT_NE(window, nullptr) << run.Log();
+    RECT bounds{};
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 15000) {
+        GetWindowRect(window, &bounds);
+        if (bounds.right - bounds.left == 200) {
+            break;
+        }
+        Sleep(20);
+    }
+    ASSERT_EQ(bounds.right - bounds.left, 200) << run.Log();
+    ASSERT_EQ(bounds.bottom - bounds.top, 150);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(800);
+    GetWindowRect(window, &bounds);
+    // The stage, scaled to 150 x 150 and centred, now reaches past the first picture's 100 x 100 pixels.
+    EXPECT_EQ(ScreenPixel(bounds.left + 150, bounds.top + 120), RGB(0, 255, 0));
+    EXPECT_EQ(ScreenPixel(bounds.left + 100, bounds.top + 75), RGB(0, 255, 0));
+}
+
 TEST(WindowShape, MoveAskedForByTheMovieLandsWithThePicture) {
     TestFolder folder;
     const COLORREF desktop = Desktop();

@@ -176,6 +176,27 @@ TEST(DrawingHooks, OpaqueWindowsReplaceOnlyTheDepthQuery) {
     }
     EXPECT_EQ(lineCopies, 1u);
     EXPECT_EQ(capsCopies, 0u);
+    // Through the unreplaced functions a line and text keep the alpha the system writes (none): what the
+    // replacements of a transparent window add.
+    Picture picture(64, 24, false, 0);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(picture.dc, pen);
+    auto line = reinterpret_cast<BOOL (*)(HDC, int, int, int, int)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ProbeLine")));
+    auto text = reinterpret_cast<BOOL (*)(HDC, int, int, const wchar_t*, UINT)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "ProbeTextW")));
+    line(picture.dc, 0, 20, 60, 20);
+    EXPECT_EQ(picture.At(10, 20, false), 0x00FF0000u);
+    SelectObject(picture.dc, old);
+    DeleteObject(pen);
+    std::fill_n(picture.bits, 64 * 24, 0x00FFFFFFu);
+    text(picture.dc, 2, 2, L"Hi", 2);
+    size_t drawn = 0;
+    for (int i = 0; i < 64 * 24; ++i) {
+        drawn += picture.bits[i] != 0x00FFFFFFu;
+        EXPECT_EQ(picture.bits[i] >> 24, 0u) << i;
+    }
+    EXPECT_GT(drawn, 10u);
     FreeLibrary(module);
     DeleteFileA(copy.c_str());
 }
