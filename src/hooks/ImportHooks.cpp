@@ -13,6 +13,7 @@
 
 #include "hooks/ImportScan.h"
 #include "hooks/LocationPrefix.h"
+#include "hooks/PatchMemory.h"
 #include "hooks/VirtualFileTable.h"
 
 namespace hooks {
@@ -561,6 +562,8 @@ bool LookUpRealFunctions(const std::vector<Real>& functions) {
     return true;
 }
 
+}  // namespace
+
 // The committed, readable ranges of [begin, end), from the system's memory map.
 std::vector<AddressRange> ReadableRanges(uintptr_t begin, uintptr_t end) {
     std::vector<AddressRange> ranges;
@@ -592,8 +595,6 @@ size_t ImageSize(HMODULE module) {
         reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const uint8_t*>(module) + dos->e_lfanew);
     return nt->OptionalHeader.SizeOfImage;
 }
-
-}  // namespace
 
 size_t PatchModule(HMODULE module, size_t windowSize, size_t limit, PatchSet set) {
     if (!module) {

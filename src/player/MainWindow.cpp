@@ -48,7 +48,11 @@ BOOL CALLBACK FindFrameWindowProc(HWND window, LPARAM data) {
 }  // namespace
 
 MainWindow::MainWindow(MainForm& form, MovieHost& movie)
-    : form_(form), state_(form.State()), movie_(movie), edge_(std::make_unique<skin::TXovFormEdge>(&form)) {
+    : form_(form),
+      state_(form.State()),
+      movie_(movie),
+      edge_(std::make_unique<skin::TXovFormEdge>(&form)),
+      painter_(std::make_unique<ShapePainter>(form, *this)) {
     edge_->SetActive(false);
 }
 
@@ -120,8 +124,12 @@ void MainWindow::RequestMove(bool on) {
         return;
     }
     state_.PendingMove = true;
-    // The transparent painters apply the move themselves once they exist; until then every mode paints opaquely.
-    ::PostMessageA(form_.Handle(), msg::kApplyPendingMove, 0, 0);
+    if (Opaque()) {
+        ::PostMessageA(form_.Handle(), msg::kApplyPendingMove, 0, 0);
+    } else {
+        // The transparent painters move the window with the picture they paint next.
+        ::RedrawWindow(form_.Handle(), nullptr, nullptr, RDW_INTERNALPAINT);
+    }
 }
 
 void MainWindow::ToggleMaximize() {
@@ -244,6 +252,11 @@ forms::Handled MainWindow::OnCopyData(HWND, const COPYDATASTRUCT& data) {
 }
 
 forms::Handled MainWindow::OnTimer(UINT_PTR id) {
+    // The paint-rate sampler is a timer of its own: it runs no step of the player timer.
+    if (id == timer::kPaintRate) {
+        painter_->SamplePaintRate();
+        return 0;
+    }
     PlayerTimer(id);
     return 0;
 }

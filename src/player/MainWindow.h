@@ -18,6 +18,7 @@
 
 #include "forms/MessageHandlers.h"
 #include "forms/Window.h"
+#include "player/ShapePainter.h"
 #include "player/WindowState.h"
 #include "skin/XovFormEdge.h"
 
@@ -53,6 +54,8 @@ public:
     RECT MovieRect() const { return movieRect_; }
     void LayoutMovie();
     skin::TXovFormEdge& Edge() { return *edge_; }
+    // The transparent painters and their off-screen pictures.
+    ShapePainter& Painter() { return *painter_; }
     const MainForm& Form() const { return form_; }
     // Whether this object still serves `form`: the same form whose window has not been destroyed.
     bool Serves(const MainForm& form) const { return &form == &form_ && !formGone_; }
@@ -115,6 +118,7 @@ private:
     WindowState& state_;
     MovieHost& movie_;
     std::unique_ptr<skin::TXovFormEdge> edge_;
+    std::unique_ptr<ShapePainter> painter_;
     forms::WindowProcedure previousWindowProc_;
     forms::WindowProcedure previousHandlers_;
     std::function<void()> previousDeactivate_;

@@ -40,6 +40,9 @@ inline constexpr UINT_PTR kPlayer = 1231;
 inline constexpr UINT kPlayerPeriodMs = 40;
 // The frame timer on the movie control's auxiliary window, at the movie's frame period.
 inline constexpr UINT_PTR kMovieFrame = 1;
+// The one-second paint-rate sample on the main window.
+inline constexpr UINT_PTR kPaintRate = 1232;
+inline constexpr UINT kPaintRatePeriodMs = 1000;
 }  // namespace timer
 
 // WM_COMMAND ids (lParam 0) of the tray and context menus.

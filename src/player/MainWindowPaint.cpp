@@ -80,8 +80,10 @@ void MainWindow::Paint() {
         PlayerTimer(timer::kPlayer);
     }
     state_.HasPainted = true;
-    // Opaque painting. The transparent painters (layered and region) are not part of this window yet: transparent
-    // mode paints the same way until they are.
+    if (!Opaque()) {
+        painter_->Paint();
+        return;
+    }
     win::PaintScope paint(hwnd);
     HDC dc = paint.Dc();
     if (!dc) {

@@ -319,8 +319,10 @@ void MovieCommands::SetFullScreen(bool on) {
 }
 
 void MovieCommands::MakeOffscreenBitmaps() {
-    // The layered painters keep off-screen bitmaps of the window's size; until they exist there is nothing to
-    // remake.
+    MainWindow* window = form_.Window();
+    if (window && IsTransparent(form_.Surface())) {
+        window->Painter().MakeOffscreenBitmaps();
+    }
 }
 
 bool MovieCommands::OfferToPlugins(std::string&) {

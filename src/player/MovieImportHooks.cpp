@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "hooks/DrawingHooks.h"
 #include "hooks/ImportHooks.h"
 #include "hooks/MenuHook.h"
 #include "hooks/VirtualFileTable.h"
@@ -64,6 +65,9 @@ void MovieImportHooks::InstallPatches() {
     hooks::PatchFlashModule(FindFlashModule());
     hooks::PatchUrlLibrary();
     hooks::PatchShellUtilityLibrary();
+    // Then the drawing functions, so that text and thin lines keep their alpha in a transparent window.
+    hooks::Drawing().fullScreenDisplayMode = form_.Record().Get(fields::FullScreenDisplayMode);
+    hooks::PatchDrawingFunctions(FindFlashModule(), form_.Record().Get(fields::Opaque) != 0);
 }
 
 void MovieImportHooks::SetFile(const std::string& name, const std::vector<uint8_t>& content) {

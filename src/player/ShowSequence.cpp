@@ -183,14 +183,6 @@ void MainWindow::FormShow() {
     // The movie takes the inner rectangle, then the window shows.
     state_.ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
-    if (IsTransparent(form_.Surface())) {
-        // The transparent painters are not part of the player yet: the window shows the opaque painting whole.
-        if (form_.Surface() == WindowSurface::Layered && state_.SetLayeredWindowAttributesProc) {
-            state_.SetLayeredWindowAttributesProc(hwnd, 0, 255, 2 /* LWA_ALPHA */);
-        } else {
-            ::SetWindowRgn(hwnd, nullptr, FALSE);
-        }
-    }
     if (!form_.App().IsMinimized()) {
         ::ShowWindow(hwnd, state_.StartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         ::SetForegroundWindow(hwnd);
@@ -198,6 +190,11 @@ void MainWindow::FormShow() {
         ::SetFocus(hwnd);
     }
     state_.DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
+    ::SetTimer(hwnd, timer::kPaintRate, timer::kPaintRatePeriodMs, nullptr);
+    // A layered window shows nothing and a region window only its empty region until the first transparent paint.
+    if (IsTransparent(form_.Surface())) {
+        ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT);
+    }
     // The form's colour is the key colour, resolved to a plain colour.
     edge_->FormColor = state_.KeyColor & 0xFFFFFF;
     // Full-screen is switched on by a posted message, after the window has shown.

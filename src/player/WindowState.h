@@ -50,6 +50,8 @@ struct WindowState {
     // window was when it last painted.
     std::array<int32_t, 3> PaintHistory{};
     int32_t PaintCount = 0;
+    // The average paints per second over the last four one-second samples.
+    int32_t PaintsPerSecond = 12;
     bool HasPainted = false;
     RECT PaintedRect{};
     // A move asked for by the movie, applied by the painting (or by a posted message while painting is opaque).

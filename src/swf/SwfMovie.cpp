@@ -261,6 +261,80 @@ Button ParseButton(std::span<const uint8_t> body, bool second) {
     return b;
 }
 
+DeviceFont ParseFont(std::span<const uint8_t> body) {
+    BitReader r(body);
+    DeviceFont f;
+    f.id = r.U16();
+    // The offset table comes first: its first entry is its own size.
+    const uint16_t firstOffset = r.Remaining() >= 2 ? r.U16() : 0;
+    f.codes.assign(firstOffset / 2, 0);
+    return f;
+}
+
+void ParseFontInfo(std::span<const uint8_t> body, std::map<uint16_t, DeviceFont>& fonts) {
+    BitReader r(body);
+    const uint16_t id = r.U16();
+    auto it = fonts.find(id);
+    if (it == fonts.end()) {
+        return;
+    }
+    const uint8_t nameLength = r.U8();
+    const auto name = r.Bytes(nameLength);
+    it->second.name.assign(name.begin(), name.end());
+    const bool wide = (r.U8() & 0x01) != 0;
+    for (uint16_t& code : it->second.codes) {
+        if (r.Remaining() < (wide ? 2u : 1u)) {
+            break;
+        }
+        code = wide ? r.U16() : r.U8();
+    }
+}
+
+StaticText ParseText(std::span<const uint8_t> body, bool withAlpha) {
+    BitReader r(body);
+    StaticText t;
+    t.id = r.U16();
+    t.bounds = r.ReadRect();
+    t.matrix = r.ReadMatrix();
+    r.Align();
+    const int glyphBits = r.U8();
+    const int advanceBits = r.U8();
+    TextRun style;
+    while (!r.AtEnd()) {
+        const uint8_t flags = r.U8();
+        if (flags == 0) {
+            break;
+        }
+        if (flags & 0x08) {
+            style.fontId = r.U16();
+        }
+        if (flags & 0x04) {
+            style.color = withAlpha ? r.ReadRgba() : r.ReadRgb();
+        }
+        if (flags & 0x01) {
+            style.x = int16_t(r.U16());
+        }
+        if (flags & 0x02) {
+            style.y = int16_t(r.U16());
+        }
+        if (flags & 0x08) {
+            style.height = r.U16();
+        }
+        TextRun run = style;
+        run.glyphs.clear();
+        const uint8_t count = r.U8();
+        int32_t advance = 0;
+        for (uint8_t i = 0; i < count; ++i) {
+            run.glyphs.push_back(uint16_t(r.UBits(glyphBits)));
+            advance += r.SBits(advanceBits);
+        }
+        r.Align();
+        style.x += advance;  // the next record goes on where this one ended
+        t.runs.push_back(std::move(run));
+    }
+    return t;
+}
+
 CharacterKind KindOf(uint16_t code) {
     switch (code) {
         case 2:
@@ -560,6 +634,20 @@ void ParseTimeline(std::span<const uint8_t> data,
                 case 37: {
                     EditText t = ParseEditText(tagBody);
                     m.editTexts[t.id] = std::move(t);
+                    break;
+                }
+                case 10: {  // DefineFont
+                    DeviceFont f = ParseFont(tagBody);
+                    m.fonts[f.id] = std::move(f);
+                    break;
+                }
+                case 13:  // DefineFontInfo
+                    ParseFontInfo(tagBody, m.fonts);
+                    break;
+                case 11:
+                case 33: {  // DefineText, DefineText2
+                    StaticText t = ParseText(tagBody, code == 33);
+                    m.texts[t.id] = std::move(t);
                     break;
                 }
                 case 7:

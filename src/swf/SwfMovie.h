@@ -106,6 +106,31 @@ struct Button {
     std::vector<Action> actions;
 };
 
+// A font without glyph outlines, drawn by the system under its name (DefineFont with empty glyphs and
+// DefineFontInfo): glyph i stands for character codes[i].
+struct DeviceFont {
+    uint16_t id = 0;
+    std::string name;
+    std::vector<uint16_t> codes;
+};
+
+// One run of static text: glyphs of one font, size and colour from a start point on the baseline.
+struct TextRun {
+    uint16_t fontId = 0;
+    Rgba color;
+    int32_t x = 0, y = 0;  // twips, in the text's own space
+    uint16_t height = 0;   // twips
+    std::vector<uint16_t> glyphs;
+};
+
+// Static text (DefineText, DefineText2).
+struct StaticText {
+    uint16_t id = 0;
+    Rect bounds;
+    Matrix matrix;
+    std::vector<TextRun> runs;
+};
+
 enum class CharacterKind { kShape, kSprite, kEditText, kButton, kText, kBitmap, kFont, kSound, kMorphShape, kOther };
 
 struct Movie {
@@ -121,6 +146,8 @@ struct Movie {
     std::map<uint16_t, Sprite> sprites;
     std::map<uint16_t, EditText> editTexts;
     std::map<uint16_t, Button> buttons;
+    std::map<uint16_t, DeviceFont> fonts;
+    std::map<uint16_t, StaticText> texts;
     std::map<uint16_t, CharacterKind> characters;  // every defined character
     std::map<std::string, uint16_t> exports;       // ExportAssets: name -> character
     uint16_t maxRecursion = 256;                   // ScriptLimits

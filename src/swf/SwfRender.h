@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "swf/SwfPlayer.h"
@@ -63,6 +64,17 @@ Matrix ViewMatrix(const Rect& stage, const Rect& view, const IntRect& dest, Scal
 // them itself (the stand-in control draws such hairlines with the system's line function).
 using HairlineSink = std::function<void(const std::vector<double>& xy, Rgba color)>;
 
+// Receives static text in a device font: the characters, where their baseline starts and how high they are (surface
+// pixels), the colour and the font's name. Without one, such text is not drawn (it has no outlines).
+struct DeviceText {
+    double x = 0, y = 0;
+    double height = 0;
+    Rgba color;
+    std::u16string text;
+    std::string fontName;
+};
+using TextSink = std::function<void(const DeviceText& text)>;
+
 struct RenderOptions {
     Matrix view;   // stage twips to surface pixels
     IntRect dest;  // the control's rectangle on the surface
@@ -71,6 +83,7 @@ struct RenderOptions {
     Rgba background{255, 255, 255, 255};
     bool antialias = true;
     HairlineSink hairlines;  // empty: every line is rasterized
+    TextSink text;           // empty: device text is left out
 };
 
 void RenderDisplayList(const Movie& movie,

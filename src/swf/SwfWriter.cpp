@@ -398,6 +398,73 @@ uint16_t MovieWriter::DefineShape(const ShapeBuilder& shape, int version) {
     return id;
 }
 
+uint16_t MovieWriter::DefineDeviceFont(const std::string& name, const std::u16string& characters) {
+    const uint16_t id = nextId_++;
+    BitWriter font;
+    font.U16(id);
+    // Every glyph is an empty shape (no fill or line bits, the end record): two bytes after the offset table.
+    const size_t count = characters.size();
+    for (size_t i = 0; i < count; ++i) {
+        font.U16(static_cast<uint16_t>(count * 2 + i * 2));
+    }
+    for (size_t i = 0; i < count; ++i) {
+        font.U8(0);
+        font.U8(0);
+    }
+    Tag(10, font.Take());
+    BitWriter info;
+    info.U16(id);
+    info.U8(static_cast<uint8_t>(name.size()));
+    info.Bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+    info.U8(0x01);  // wide codes
+    for (char16_t c : characters) {
+        info.U16(static_cast<uint16_t>(c));
+    }
+    Tag(13, info.Take());
+    return id;
+}
+
+uint16_t MovieWriter::DefineStaticText(uint16_t fontId,
+                                       const std::u16string& characters,
+                                       const std::u16string& text,
+                                       int32_t x,
+                                       int32_t y,
+                                       uint16_t height,
+                                       Rgba color) {
+    const uint16_t id = nextId_++;
+    std::vector<uint16_t> glyphs;
+    for (char16_t c : text) {
+        const size_t at = characters.find(c);
+        if (at != std::u16string::npos) {
+            glyphs.push_back(static_cast<uint16_t>(at));
+        }
+    }
+    const int32_t advance = height * 6 / 10;
+    BitWriter w;
+    w.U16(id);
+    w.WriteRect({x, x + advance * int32_t(glyphs.size()), y - height, y + height / 4});
+    w.WriteMatrix({});
+    w.Align();
+    const int glyphBits = 8, advanceBits = 16;
+    w.U8(glyphBits);
+    w.U8(advanceBits);
+    w.U8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);  // a style record with font, colour and both offsets
+    w.U16(fontId);
+    w.WriteRgb(color);
+    w.U16(static_cast<uint16_t>(int16_t(x)));
+    w.U16(static_cast<uint16_t>(int16_t(y)));
+    w.U16(height);
+    w.U8(static_cast<uint8_t>(glyphs.size()));
+    for (uint16_t g : glyphs) {
+        w.UBits(g, glyphBits);
+        w.SBits(advance, advanceBits);
+    }
+    w.Align();
+    w.U8(0);
+    Tag(11, w.Take());
+    return id;
+}
+
 void MovieWriter::Place(uint16_t depth,
                         uint16_t characterId,
                         const Matrix& matrix,

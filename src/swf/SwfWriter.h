@@ -99,6 +99,17 @@ public:
 
     void SetBackground(Rgba color);
     uint16_t DefineShape(const ShapeBuilder& shape, int version = 3);
+    // A device font (DefineFont without outlines, DefineFontInfo with wide codes) holding `characters`.
+    uint16_t DefineDeviceFont(const std::string& name, const std::u16string& characters);
+    // Static text (DefineText) in a device font made by DefineDeviceFont with `characters`: one line of `text`
+    // starting at (x, y) on the baseline, `height` high (all in twips). Characters the font lacks are left out.
+    uint16_t DefineStaticText(uint16_t fontId,
+                              const std::u16string& characters,
+                              const std::u16string& text,
+                              int32_t x,
+                              int32_t y,
+                              uint16_t height,
+                              Rgba color);
     void Place(uint16_t depth,
                uint16_t characterId,
                const Matrix& matrix = {},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "FlashControl.h"
 #include "StandinLog.h"
@@ -35,6 +36,35 @@ swf::HairlineSink GdiHairlines(HDC target) {
         }
         SelectObject(target, old);
         DeleteObject(pen);
+        GdiFlush();  // the rasterizer writes the same pixels next
+    };
+}
+
+// Static text in a device font is the system's to draw, as the control the player expects draws it: through
+// ExtTextOutW, without smoothing. In a 32-bit DIB section it keeps the alpha GDI gives it.
+swf::TextSink GdiText(HDC target) {
+    return [target](const swf::DeviceText& t) {
+        const int height = static_cast<int>(std::lround(t.height));
+        if (height <= 0) {
+            return;
+        }
+        // The player's generic font names stand for the system's fonts.
+        std::wstring face = t.fontName == "_serif"        ? L"Times New Roman"
+                            : t.fontName == "_typewriter" ? L"Courier New"
+                            : t.fontName == "_sans" || t.fontName.empty()
+                                ? L"Arial"
+                                : std::wstring(t.fontName.begin(), t.fontName.end());
+        HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, face.c_str());
+        HGDIOBJ old = SelectObject(target, font);
+        SetBkMode(target, TRANSPARENT);
+        SetTextColor(target, RGB(t.color.r, t.color.g, t.color.b));
+        const UINT align = SetTextAlign(target, TA_BASELINE | TA_LEFT);
+        ExtTextOutW(target, static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y)), 0, nullptr,
+                    reinterpret_cast<const wchar_t*>(t.text.data()), static_cast<UINT>(t.text.size()), nullptr);
+        SetTextAlign(target, align);
+        SelectObject(target, old);
+        DeleteObject(font);
         GdiFlush();  // the rasterizer writes the same pixels next
     };
 }
@@ -169,6 +199,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
         SetViewportOrgEx(dc, 0, 0, nullptr);
         SetWindowOrgEx(dc, 0, 0, nullptr);
         options.hairlines = GdiHairlines(dc);
+        options.text = GdiText(dc);
         swf::RenderDisplayList(movie, display, s, options);
         RestoreDC(dc, saved);
         return;
@@ -213,6 +244,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
         options.view = swf::ViewMatrix(movie_->stage, view_, options.dest, static_cast<swf::ScaleMode>(scaleMode_));
     }
     options.hairlines = GdiHairlines(mem);
+    options.text = GdiText(mem);
     swf::RenderDisplayList(movie, display, s, options);
     BitBlt(dc, clip.left, clip.top, width, height, mem, 0, 0, SRCCOPY);
     RestoreDC(dc, saved);

@@ -31,7 +31,7 @@ std::vector<uint8_t> Movie(int width, int height) {
     return movie.Build(true);
 }
 
-// Opaque windows: the transparent painters are not part of the player yet.
+// Opaque windows: the rules below are those of the window's rectangle (tests/e2e/WindowShapeTest.cpp shapes it).
 nlohmann::json Settings(nlohmann::json extra = nlohmann::json::object()) {
     nlohmann::json settings = {{"Opaque", 1}};
     settings.update(extra);
@@ -393,7 +393,8 @@ TEST(WindowShow, OpaqueMoviePaintedOnScreen) {
     EXPECT_EQ(started.run.Close(), 0u);
 }
 
-TEST(WindowShow, TransparentModePaintsOpaquelyUntilItsPaintersExist) {
+TEST(WindowShow, TransparentModesShowOnlyWhatTheMovieDraws) {
+    const COLORREF desktop = ScreenPixel(GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3);
     for (const int layered : {1, 0}) {
         SCOPED_TRACE(layered ? "layered" : "region");
         TestFolder folder;
@@ -405,6 +406,8 @@ TEST(WindowShow, TransparentModePaintsOpaquelyUntilItsPaintersExist) {
         Sleep(500);
         const RECT inner = ClientOnScreen(started.window);
         EXPECT_EQ(ScreenPixel(inner.left + 50, inner.top + 50), RGB(255, 0, 0));
+        // The stage's background is not drawn in transparent mode: the desktop shows there.
+        EXPECT_EQ(ScreenPixel(inner.left + 200, inner.top + 150), desktop);
         EXPECT_EQ(started.run.Close(), 0u);
     }
 }

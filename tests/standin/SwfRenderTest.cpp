@@ -175,3 +175,51 @@ TEST(RenderShape, ThinLinesGoToTheHairlineSinkWhenThereIsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderDisplayList, StaticTextInADeviceFontGoesToTheTextSink) {
+    swf::MovieWriter w(200, 100, 12);
+    const std::u16string characters = u"Hi!";
+    const uint16_t font = w.DefineDeviceFont("_sans", characters);
+    // "Hix" at (10, 40) pixels, 20 pixels high: the font lacks "x", which is left out.
+    const uint16_t text = w.DefineStaticText(font, characters, u"Hix!", 200, 800, 400, {0, 0, 255, 255});
+    swf::Matrix moved = swf::Matrix::Translate(100, 200);  // 5 and 10 pixels further
+    w.Place(1, text, moved);
+    w.ShowFrame();
+    const swf::Movie movie = swf::ParseMovie(w.Build(true));
+    ASSERT_EQ(movie.fonts.count(font), 1u);
+    EXPECT_EQ(movie.fonts.at(font).name, "_sans");
+    EXPECT_EQ(movie.fonts.at(font).codes, (std::vector<uint16_t>{u'H', u'i', u'!'}));
+    ASSERT_EQ(movie.texts.count(text), 1u);
+    ASSERT_EQ(movie.texts.at(text).runs.size(), 1u);
+    EXPECT_EQ(movie.texts.at(text).runs[0].glyphs, (std::vector<uint16_t>{0, 1, 2}));
+
+    swf::MoviePlayer player(nullptr);
+    player.Load(std::make_shared<swf::Movie>(movie));
+    player.Tick();
+    Canvas c(400, 200);
+    swf::RenderOptions o;
+    o.dest = {0, 0, 400, 200};
+    o.clip = o.dest;
+    o.view = swf::ViewMatrix(movie.stage, movie.stage, o.dest, swf::ScaleMode::kExactFit);  // twice the size
+    o.paintBackground = false;
+    std::vector<swf::DeviceText> drawn;
+    o.text = [&](const swf::DeviceText& t) { drawn.push_back(t); };
+    swf::RenderDisplayList(movie, player.Display(), c.s, o);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, u"Hi!");
+    EXPECT_DOUBLE_EQ(drawn[0].x, 30);
+    EXPECT_DOUBLE_EQ(drawn[0].y, 100);
+    EXPECT_DOUBLE_EQ(drawn[0].height, 40);
+    EXPECT_EQ(drawn[0].color, (swf::Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(drawn[0].fontName, "_sans");
+    // Without a sink the text has no outlines to draw: nothing lands on the surface.
+    o.text = nullptr;
+    swf::RenderDisplayList(movie, player.Display(), c.s, o);
+    for (uint32_t p : c.pixels) {
+        ASSERT_EQ(p, 0u);
+    }
+}
+
+}  // namespace
