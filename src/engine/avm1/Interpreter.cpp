@@ -418,6 +418,14 @@ ClipObject* Vm::ResolveTarget(Frame& f, const std::string& path) {
     return cur;
 }
 
+ClipObject* Vm::ResolveClipPath(ClipObject* base, const std::string& path) {
+    Frame f;
+    f.target = base;
+    f.baseClip = base;
+    f.version = version_;
+    return ResolveTarget(f, path);
+}
+
 ClipObject* Vm::ResolveTargetValue(Frame& f, const Value& v) {
     if (v.IsObject() && v.object->IsClip()) {
         return static_cast<ClipObject*>(v.object);

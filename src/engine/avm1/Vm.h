@@ -136,6 +136,9 @@ public:
     Value CallMethod(Object* o, const std::string& name, std::vector<Value> args);
     Value Construct(const Value& constructor, std::vector<Value> args);
 
+    // A clip path ("/a/b", "_parent.c", "..") read from `base`, as tellTarget and frame strings name clips.
+    ClipObject* ResolveClipPath(ClipObject* base, const std::string& path);
+
     // Runs an action list of the timeline `clip`.
     void RunTimelineCode(std::shared_ptr<const std::vector<uint8_t>> code, ClipObject* clip, int version);
     // As above for a span inside `owner` (clip events, button actions).

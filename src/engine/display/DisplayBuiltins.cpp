@@ -21,8 +21,18 @@ Clip* AsClip(Object* self) {
     return self && self->IsClip() ? static_cast<Clip*>(self) : nullptr;
 }
 
-int FrameArg(Vm& vm, Clip* c, const Value& v) {
+int FrameArg(Vm& vm, Clip*& c, const Value& v) {
     if (v.IsString()) {
+        // "path:frame" names the frame of another clip.
+        size_t colon = v.text.rfind(':');
+        if (colon != std::string::npos) {
+            avm1::ClipObject* other = vm.ResolveClipPath(c, v.text.substr(0, colon));
+            if (!other || !other->IsSprite()) {
+                return -1;
+            }
+            c = static_cast<Clip*>(other);
+            return FrameArg(vm, c, Value::String(v.text.substr(colon + 1)));
+        }
         int f = c->FrameForLabel(v.text);
         if (f >= 0) {
             return f;
@@ -94,7 +104,7 @@ Value McCreateEmpty(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, 0, avm1::ClampToInt(depth));
+    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, 0, avm1::ToInt32(depth));
     child->name = vm.ToString(a[0]);
     c->player->Initialize(child, nullptr);
     return Value::Obj(child);
@@ -126,7 +136,7 @@ Value McAttachMovie(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, it->second, avm1::ClampToInt(depth));
+    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, it->second, avm1::ToInt32(depth));
     child->name = vm.ToString(a[1]);
     Value init = Arg(a, 3);
     c->player->Initialize(child, init.IsObject() ? init.object : nullptr);
@@ -142,8 +152,8 @@ Value McDuplicate(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    c->Duplicate(vm.ToString(a[0]), avm1::ClampToInt(depth));
-    auto it = c->parent->children.find(avm1::ClampToInt(depth));
+    c->Duplicate(vm.ToString(a[0]), avm1::ToInt32(depth));
+    auto it = c->parent->children.find(avm1::ToInt32(depth));
     if (it == c->parent->children.end()) {
         return {};
     }
@@ -206,13 +216,13 @@ Value McNextHighestDepth(Vm& vm, Object* self, std::vector<Value>& a) {
     if (!c) {
         return {};
     }
-    int next = 0;
+    int64_t next = 0;
     for (auto& [d, child] : c->children) {
         if (d >= next) {
-            next = d + 1;
+            next = int64_t{d} + 1;
         }
     }
-    return Value::Number(next);
+    return Value::Number(static_cast<double>(next));
 }
 
 Value McInstanceAtDepth(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -364,7 +374,7 @@ Value McCreateTextField(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    Clip* t = c->player->NewClip(c, swf::CharacterKind::kEditText, 0, avm1::ClampToInt(depth));
+    Clip* t = c->player->NewClip(c, swf::CharacterKind::kEditText, 0, avm1::ToInt32(depth));
     t->name = vm.ToString(a[0]);
     t->matrix.translateX = std::round(vm.ToNumber(a[2]) * 20);
     t->matrix.translateY = std::round(vm.ToNumber(a[3]) * 20);
