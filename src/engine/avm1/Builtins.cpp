@@ -1104,6 +1104,7 @@ Value BroadcasterInitialize(Vm& vm, Object* self, std::vector<Value>& a) {
 }  // namespace
 
 void InstallXml(Vm& vm);
+void InstallClasses(Vm& vm);
 
 void Vm::InstallBuiltins() {
     objectProto = heap_.New<Object>(Kind::kObject);
@@ -1256,6 +1257,7 @@ void Vm::InstallBuiltins() {
     method(global, "clearTimeout", GlobalClearInterval);
     method(global, "ASSetPropFlags", GlobalASSetPropFlags);
     InstallXml(*this);
+    InstallClasses(*this);
     constant(global, "NaN", Value::Number(kNaN));
     constant(global, "Infinity", Value::Number(std::numeric_limits<double>::infinity()));
 }

@@ -213,6 +213,8 @@ public:
     // Told of every property written through SetMember (the host watches its movie's variables).
     std::function<void(Object* o, const std::string& name, const Value& value)> onSet;
     int callDepth = 0;
+    // The native function being entered: shared natives read their own `data` from it before anything else.
+    Object* nativeCallee = nullptr;
     void ClearStack() { stack_.clear(); }
     ClipObject* currentTarget = nullptr;  // the timeline of the running code
     ClipObject* rootClip = nullptr;
