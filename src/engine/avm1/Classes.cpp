@@ -9,6 +9,25 @@
 
 namespace avm1 {
 
+// A property with a native getter and setter; both functions carry the property's name in `data`.
+void DefineNativeProperty(Vm& vm, Object* into, const char* name, NativeFn get, NativeFn set, uint32_t flags) {
+    Object* g = vm.NewFunction(get);
+    g->data = Value::String(name);
+    Object* s = nullptr;
+    if (set) {
+        s = vm.NewFunction(set);
+        s->data = Value::String(name);
+    }
+    Property& p = into->props.Add(vm.Key(name), name);
+    p.getter = g;
+    p.setter = s;
+    p.flags = flags;
+}
+
+std::string NativeCalleeName(Vm& vm) {
+    return vm.nativeCallee && vm.nativeCallee->data.IsString() ? vm.nativeCallee->data.text : std::string();
+}
+
 namespace {
 
 // The hidden record of a native instance: a bare object in `data` whose `primitive` names the class.
@@ -39,22 +58,6 @@ void StorePut(Vm& vm, Object* store, const std::string& name, const Value& v) {
         p = &store->props.Add(name, name);
     }
     p->value = v;
-}
-
-// A property with a native getter and setter; both functions carry the property's name in `data`.
-void NativeProperty(Vm& vm, Object* into, const char* name, NativeFn get, NativeFn set, uint32_t flags) {
-    Object* g = vm.NewFunction(get);
-    g->data = Value::String(name);
-    Object* s = vm.NewFunction(set);
-    s->data = Value::String(name);
-    Property& p = into->props.Add(vm.Key(name), name);
-    p.getter = g;
-    p.setter = s;
-    p.flags = flags;
-}
-
-std::string CalleeName(Vm& vm) {
-    return vm.nativeCallee && vm.nativeCallee->data.IsString() ? vm.nativeCallee->data.text : std::string();
 }
 
 // A number stored as a 32-bit integer the way the player rounds one: to nearest, ties to even; out of range (and
@@ -161,7 +164,7 @@ void SetFormatField(Vm& vm, Object* store, const FormatField& f, const Value& v)
 }
 
 Value TextFormatGet(Vm& vm, Object* self, std::vector<Value>& a) {
-    std::string name = CalleeName(vm);
+    std::string name = NativeCalleeName(vm);
     Object* store = StoreOf(self, "TextFormat");
     if (!store) {
         return {};
@@ -171,7 +174,7 @@ Value TextFormatGet(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value TextFormatSet(Vm& vm, Object* self, std::vector<Value>& a) {
-    std::string name = CalleeName(vm);
+    std::string name = NativeCalleeName(vm);
     Object* store = StoreOf(self, "TextFormat");
     const FormatField* f = FindFormatField(name);
     if (store && f) {
@@ -237,7 +240,7 @@ int ColorFieldIndex(const std::string& name) {
 }
 
 Value ColorTransformGet(Vm& vm, Object* self, std::vector<Value>& a) {
-    std::string name = CalleeName(vm);
+    std::string name = NativeCalleeName(vm);
     Object* store = StoreOf(self, "ColorTransform");
     if (!store) {
         return {};
@@ -251,7 +254,7 @@ Value ColorTransformGet(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value ColorTransformSet(Vm& vm, Object* self, std::vector<Value>& a) {
-    std::string name = CalleeName(vm);
+    std::string name = NativeCalleeName(vm);
     Object* store = StoreOf(self, "ColorTransform");
     if (!store) {
         return {};
@@ -489,7 +492,7 @@ void InstallClasses(Vm& vm) {
     Object* textFormatProto = vm.NewObject();
     klass(vm.global, "TextFormat", TextFormatConstruct, textFormatProto);
     for (const FormatField& f : kFormatFields) {
-        NativeProperty(vm, textFormatProto, f.name, TextFormatGet, TextFormatSet, 0);
+        DefineNativeProperty(vm, textFormatProto, f.name, TextFormatGet, TextFormatSet, 0);
     }
     method(textFormatProto, "getTextExtent", NoValue);
 
@@ -521,9 +524,9 @@ void InstallClasses(Vm& vm) {
     Object* colorProto = vm.NewObject();
     klass(geom, "ColorTransform", ColorTransformConstruct, colorProto);
     for (size_t i : {3u, 0u, 1u, 2u, 7u, 4u, 5u, 6u}) {
-        NativeProperty(vm, colorProto, kColorFields[i], ColorTransformGet, ColorTransformSet, 0);
+        DefineNativeProperty(vm, colorProto, kColorFields[i], ColorTransformGet, ColorTransformSet, 0);
     }
-    NativeProperty(vm, colorProto, "rgb", ColorTransformGet, ColorTransformSet, 0);
+    DefineNativeProperty(vm, colorProto, "rgb", ColorTransformGet, ColorTransformSet, 0);
     vm.NewNative("concat", ColorTransformConcat, colorProto, 0);
     vm.NewNative("toString", ColorTransformToString, colorProto, 0);
 

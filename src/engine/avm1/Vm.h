@@ -248,6 +248,11 @@ private:
 };
 
 // Helpers for the built-ins.
+// A property with a native getter and setter; both functions carry the property's name, which they read with
+// NativeCalleeName before they do anything else.
+void DefineNativeProperty(Vm& vm, Object* into, const char* name, NativeFn get, NativeFn set, uint32_t flags);
+std::string NativeCalleeName(Vm& vm);
+
 inline Value Arg(const std::vector<Value>& args, size_t i) {
     return i < args.size() ? args[i] : Value{};
 }

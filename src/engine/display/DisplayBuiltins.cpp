@@ -390,6 +390,27 @@ Value McGetUrl(Vm& vm, Object* self, std::vector<Value>& a) {
     return {};
 }
 
+// Stage.displayState: "normal" or "fullScreen" (names read without regard to case); a change is broadcast to the
+// stage's listeners as onFullScreen.
+Value StageDisplayStateGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    return self && self->data.IsString() ? self->data : Value::String("normal");
+}
+
+Value StageDisplayStateSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return {};
+    }
+    std::string s = vm.ToString(Arg(a, 0));
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string state = s == "fullscreen" ? "fullScreen" : s == "normal" ? "normal" : "";
+    if (state.empty() || (self->data.IsString() && self->data.text == state)) {
+        return {};
+    }
+    self->data = Value::String(state);
+    vm.CallMethod(self, "broadcastMessage", {Value::String("onFullScreen"), Value::Bool(state == "fullScreen")});
+    return {};
+}
+
 Value Nothing(Vm& vm, Object* self, std::vector<Value>& a) {
     return {};
 }
@@ -461,6 +482,11 @@ void Player::InstallDisplayBuiltins() {
     method(vm.textFieldProto, "getDepth", McGetDepth);
     method(vm.textFieldProto, "removeTextField", McRemove);
     method(vm.textFieldProto, "setTextFormat", Nothing);
+    InstallTextField(vm.textFieldProto);
+    for (Object* proto : {vm.movieClipProto, vm.buttonProto}) {
+        vm.Define(proto, "useHandCursor", Value::Bool(true), avm1::kDontEnum);
+        vm.Define(proto, "enabled", Value::Bool(true), avm1::kDontEnum);
+    }
 
     Value bcInit = vm.GetMember(vm.GetMember(vm.global, "AsBroadcaster").object, "initialize");
     auto listenerObject = [&](const char* name) {
@@ -475,6 +501,8 @@ void Player::InstallDisplayBuiltins() {
     vm.Define(stage, "scaleMode", Value::String("showAll"));
     vm.Define(stage, "align", Value::String(""));
     vm.Define(stage, "showMenu", Value::Bool(true));
+    stage->data = Value::String("normal");
+    avm1::DefineNativeProperty(vm, stage, "displayState", StageDisplayStateGet, StageDisplayStateSet, avm1::kDontEnum);
     Object* key = listenerObject("Key");
     method(key, "isDown", False);
     method(key, "isToggled", False);

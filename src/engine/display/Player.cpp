@@ -536,6 +536,7 @@ void Player::Initialize(Clip* clip, Object* initObject) {
             clip->variable = it->second.variable;
             vm_->Define(clip, "text", Value::String(it->second.initialText));
         }
+        InitTextField(clip, it != movie_->editTexts.end() ? &it->second : nullptr);
     }
     Object* klass = clip->kind == swf::CharacterKind::kSprite ? ClassFor(clip->characterId) : nullptr;
     if (klass) {
