@@ -733,7 +733,10 @@ Value NumberToStringM(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value BooleanCall(Vm& vm, Object* self, std::vector<Value>& a) {
-    return Value::Bool(!a.empty() && vm.ToBool(a[0]));
+    if (a.empty()) {
+        return {};
+    }
+    return Value::Bool(vm.ToBool(a[0]));
 }
 
 Value BooleanConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -815,11 +818,15 @@ Value MathRandom(Vm& vm, Object*, std::vector<Value>& a) {
 
 // ----- Globals
 
+// With no argument there is no number: isNaN() is true and isFinite() false in every version.
 Value GlobalIsNaN(Vm& vm, Object*, std::vector<Value>& a) {
-    return Value::Bool(std::isnan(NumArg(vm, a, 0)));
+    return Value::Bool(a.empty() || std::isnan(NumArg(vm, a, 0)));
 }
 
 Value GlobalIsFinite(Vm& vm, Object*, std::vector<Value>& a) {
+    if (a.empty()) {
+        return Value::Bool(false);
+    }
     double d = NumArg(vm, a, 0);
     return Value::Bool(!std::isnan(d) && !std::isinf(d));
 }

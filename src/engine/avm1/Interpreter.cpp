@@ -244,6 +244,10 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
     f.callee = fn;
     f.baseClip = static_cast<ClipObject*>(sf.baseClip);
     f.target = f.baseClip;
+    // Functions of version 5 movies act on the timeline that calls them.
+    if (sf.version < 6 && currentTarget) {
+        f.target = currentTarget;
+    }
     Object* activation = heap_.New<Object>(Kind::kActivation);
     f.locals = activation;
     f.scope = std::make_shared<Scope>();

@@ -390,6 +390,103 @@ Value McGetUrl(Vm& vm, Object* self, std::vector<Value>& a) {
     return {};
 }
 
+// ----- Color: a clip's colour transform, with multipliers in percent.
+
+Clip* ColorTarget(Vm& vm, Object* self) {
+    if (!self) {
+        return nullptr;
+    }
+    Value t = self->data;
+    if (t.IsObject() && t.object->IsClip()) {
+        return static_cast<Clip*>(t.object);
+    }
+    if (t.IsString() && vm.rootClip) {
+        avm1::ClipObject* c = vm.ResolveClipPath(vm.rootClip, t.text);
+        return c ? static_cast<Clip*>(c) : nullptr;
+    }
+    return nullptr;
+}
+
+int16_t ClampChannel(double d) {
+    if (std::isnan(d)) {
+        return 0;
+    }
+    return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, d)));
+}
+
+Value ColorConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (self) {
+        Value t = Arg(a, 0);
+        self->data = t.IsObject() && t.object->IsClip() ? t : t.IsNullish() ? Value{} : Value::String(vm.ToString(t));
+    }
+    return {};
+}
+
+Value ColorSetRgb(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c || a.empty()) {
+        return {};
+    }
+    uint32_t rgb = avm1::ToUint32(vm.ToNumber(a[0]));
+    swf::ColorTransform& ct = c->colorTransform;
+    ct.multR = ct.multG = ct.multB = 0;
+    ct.addR = static_cast<int16_t>((rgb >> 16) & 0xFF);
+    ct.addG = static_cast<int16_t>((rgb >> 8) & 0xFF);
+    ct.addB = static_cast<int16_t>(rgb & 0xFF);
+    c->transformedByScript = true;
+    return {};
+}
+
+Value ColorGetRgb(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c) {
+        return {};
+    }
+    const swf::ColorTransform& ct = c->colorTransform;
+    return Value::Number(((ct.addR & 0xFF) << 16) | ((ct.addG & 0xFF) << 8) | (ct.addB & 0xFF));
+}
+
+Value ColorSetTransform(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c || !Arg(a, 0).IsObject()) {
+        return {};
+    }
+    Object* o = a[0].object;
+    swf::ColorTransform& ct = c->colorTransform;
+    struct {
+        const char* name;
+        int16_t* field;
+        bool percent;
+    } parts[] = {{"ra", &ct.multR, true}, {"rb", &ct.addR, false}, {"ga", &ct.multG, true}, {"gb", &ct.addG, false},
+                 {"ba", &ct.multB, true}, {"bb", &ct.addB, false}, {"aa", &ct.multA, true}, {"ab", &ct.addA, false}};
+    for (auto& p : parts) {
+        if (vm.HasProperty(o, p.name)) {
+            double d = vm.ToNumber(vm.GetMember(o, p.name));
+            *p.field = ClampChannel(p.percent ? d * 2.56 : d);
+        }
+    }
+    c->transformedByScript = true;
+    return {};
+}
+
+Value ColorGetTransform(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c) {
+        return {};
+    }
+    const swf::ColorTransform& ct = c->colorTransform;
+    Object* o = vm.NewObject();
+    vm.SetMember(o, "ra", Value::Number(ct.multR / 2.56));
+    vm.SetMember(o, "rb", Value::Number(ct.addR));
+    vm.SetMember(o, "ga", Value::Number(ct.multG / 2.56));
+    vm.SetMember(o, "gb", Value::Number(ct.addG));
+    vm.SetMember(o, "ba", Value::Number(ct.multB / 2.56));
+    vm.SetMember(o, "bb", Value::Number(ct.addB));
+    vm.SetMember(o, "aa", Value::Number(ct.multA / 2.56));
+    vm.SetMember(o, "ab", Value::Number(ct.addA));
+    return Value::Obj(o);
+}
+
 // Stage.displayState: "normal" or "fullScreen" (names read without regard to case); a change is broadcast to the
 // stage's listeners as onFullScreen.
 Value StageDisplayStateGet(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -483,6 +580,14 @@ void Player::InstallDisplayBuiltins() {
     method(vm.textFieldProto, "removeTextField", McRemove);
     method(vm.textFieldProto, "setTextFormat", Nothing);
     InstallTextField(vm.textFieldProto);
+
+    Object* colorProto = vm.NewObject();
+    Object* color = vm.NewFunction(ColorConstruct, colorProto);
+    vm.Define(vm.global, "Color", Value::Obj(color), avm1::kDontEnum);
+    method(colorProto, "setRGB", ColorSetRgb);
+    method(colorProto, "getRGB", ColorGetRgb);
+    method(colorProto, "setTransform", ColorSetTransform);
+    method(colorProto, "getTransform", ColorGetTransform);
     for (Object* proto : {vm.movieClipProto, vm.buttonProto}) {
         vm.Define(proto, "useHandCursor", Value::Bool(true), avm1::kDontEnum);
         vm.Define(proto, "enabled", Value::Bool(true), avm1::kDontEnum);
