@@ -434,9 +434,7 @@ ClipObject* Vm::ResolveTargetValue(Frame& f, const Value& v) {
     if (v.IsObject() && v.object->IsClip()) {
         return static_cast<ClipObject*>(v.object);
     }
-    if (v.IsObject()) {
-        return nullptr;
-    }
+    // Other objects name a target by their string form.
     return ResolveTarget(f, ToString(v));
 }
 
@@ -735,7 +733,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x20: {  // SetTarget2
                 Value t = pop();
-                if (t.IsString() && t.text.empty()) {
+                if ((t.IsString() && t.text.empty()) || t.IsUndefined()) {
                     f.target = f.baseClip;
                 } else {
                     f.target = ResolveTargetValue(f, t);
