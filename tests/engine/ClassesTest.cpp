@@ -229,22 +229,22 @@ TEST(Classes, ClipsMovedByScriptsIgnoreTheTimelinesMoves) {
     EXPECT_EQ(out, "16711680\n50\n100\n0\n");
 }
 
-TEST(Classes, XmlNodesKeepTheirParentAndResolveNamespaces) {
+TEST(Classes, XmlNodesMoveBetweenParentsAndResolveNamespaces) {
     Code c;
     c.S("x").S("<a xmlns='urn:d' xmlns:p='urn:p'><p:b/><c/></a>").I(1).S("XML").Op(kNewObject).Op(kSetVariable);
     c.S("a").GetVar("x").S("firstChild").Op(kGetMember).Op(kSetVariable);
     c.S("b").GetVar("a").S("firstChild").Op(kGetMember).Op(kSetVariable);
-    // Appending a node that has a parent does nothing; it must be removed first.
-    c.GetVar("b").CallMethodOn("a", "appendChild", 1).Op(kPop);
-    c.GetVar("a").S("firstChild").Op(kGetMember).S("nodeName").Op(kGetMember).Op(kTrace);
-    c.CallMethodOn("b", "removeNode", 0).Op(kPop);
-    c.GetVar("b").CallMethodOn("a", "appendChild", 1).Op(kPop);
-    c.GetVar("a").S("lastChild").Op(kGetMember).S("nodeName").Op(kGetMember).Op(kTrace);
     c.GetVar("b").S("namespaceURI").Op(kGetMember).Op(kTrace);
     c.S("p").CallMethodOn("b", "getNamespaceForPrefix", 1).Op(kTrace);
     c.S("urn:d").CallMethodOn("b", "getPrefixForNamespace", 1).Op(kTypeOf).Op(kTrace);
     c.S("q").CallMethodOn("b", "getNamespaceForPrefix", 1).Op(kTrace);
-    EXPECT_EQ(RunCode(c).Joined(), "p:b\np:b\nurn:p\nurn:p\nstring\nnull\n");
+    // Appending a node to the parent it already has changes nothing; appending it elsewhere moves it.
+    c.GetVar("b").CallMethodOn("a", "appendChild", 1).Op(kPop);
+    c.GetVar("a").S("firstChild").Op(kGetMember).S("nodeName").Op(kGetMember).Op(kTrace);
+    c.GetVar("b").CallMethodOn("x", "appendChild", 1).Op(kPop);
+    c.GetVar("x").Op(kTrace);
+    EXPECT_EQ(RunCode(c).Joined(),
+              "urn:p\nurn:p\nstring\nnull\np:b\n<a xmlns:p=\"urn:p\" xmlns=\"urn:d\"><c /></a><p:b />\n");
 }
 
 TEST(Classes, TargetsOfUndefinedObjectsAndWrappedDepths) {

@@ -406,10 +406,11 @@ bool IsAncestor(XmlNode* maybe, XmlNode* n) {
 Value NodeAppendChild(Vm& vm, Object* self, std::vector<Value>& a) {
     XmlNode* n = AsNode(self);
     XmlNode* c = Arg(a, 0).IsObject() ? AsNode(a[0].object) : nullptr;
-    // A node that already has a parent stays where it is: it must be removed first.
-    if (!n || !c || c->parent || IsAncestor(c, n)) {
+    // A node moves from another parent; one that is already a child of this node stays where it is.
+    if (!n || !c || c->parent == n || IsAncestor(c, n)) {
         return {};
     }
+    Detach(vm, c);
     Append(vm, n, c);
     RefreshChildArray(vm, n);
     return {};
@@ -419,9 +420,10 @@ Value NodeInsertBefore(Vm& vm, Object* self, std::vector<Value>& a) {
     XmlNode* n = AsNode(self);
     XmlNode* c = Arg(a, 0).IsObject() ? AsNode(a[0].object) : nullptr;
     XmlNode* before = Arg(a, 1).IsObject() ? AsNode(a[1].object) : nullptr;
-    if (!n || !c || c->parent || !before || before->parent != n || IsAncestor(c, n)) {
+    if (!n || !c || c->parent == n || !before || before->parent != n || IsAncestor(c, n)) {
         return {};
     }
+    Detach(vm, c);
     auto it = std::find(n->children.begin(), n->children.end(), before);
     n->children.insert(it, c);
     c->parent = n;
