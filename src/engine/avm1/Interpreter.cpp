@@ -192,8 +192,18 @@ void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner,
     ClipObject* savedTarget = currentTarget;
     currentTarget = clip;
     bool outer = callDepth == 0;
+    // Action lists run from action lists (`call` of a frame) share the entry's budget and native stack and nest
+    // no deeper than functions may.
+    bool fresh = outer && codeDepth_ == 0;
+    if (!fresh) {
+        CheckStack();
+        if (codeDepth_ >= limits.maxCallDepth) {
+            currentTarget = savedTarget;
+            throw ScriptAbort("256 levels of recursion were exceeded in one action list.");
+        }
+    }
     uintptr_t savedBase = stackBase_;
-    if (outer) {
+    if (fresh) {
         ResetBudget();
         MarkStackBase();
     }
@@ -201,12 +211,15 @@ void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner,
         uintptr_t& slot;
         uintptr_t saved;
         bool outer;
+        int& depth;
         ~RestoreBase() {
+            --depth;
             if (outer) {
                 slot = saved;
             }
         }
-    } restoreBase{stackBase_, savedBase, outer};
+    } restoreBase{stackBase_, savedBase, fresh, codeDepth_};
+    ++codeDepth_;
     try {
         size_t jump = 0;
         Execute(f, f.codeStart, f.codeEnd, jump);

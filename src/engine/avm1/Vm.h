@@ -240,6 +240,7 @@ private:
     Heap heap_;
     uint64_t actions_ = 0;
     uintptr_t stackBase_ = 0;
+    int codeDepth_ = 0;  // action lists running inside one another
     std::vector<Value> stack_;
     std::vector<Value>* globalRegisters_ = nullptr;
     int toStringDepth_ = 0;
