@@ -105,7 +105,7 @@ public:
     bool removed = false;
     bool fromTimeline = false;
     bool transformedByScript = false;  // the timeline's moves leave it alone
-    int placedAtFrame = -1;  // the frame of the parent whose PlaceObject created it
+    int placedAtFrame = -1;            // the frame of the parent whose PlaceObject created it
     bool newThisFrame = false;
     uint64_t order = 0;  // creation order
     std::vector<swf::DisplayOp::ClipAction> clipActions;
