@@ -78,6 +78,11 @@ std::vector<BadCase> Cases() {
         cases.push_back({"argument counts past the stack", Bytes(c)});
     }
     {
+        Code c;  // a frame that calls itself twice: nesting and fan-out end, not the native stack
+        c.S("1").Op(0x9E).S("1").Op(0x9E);
+        cases.push_back({"frame calling itself", Bytes(c)});
+    }
+    {
         Code c;  // endless loop
         c.a.Jump(-5);
         cases.push_back({"endless loop", Bytes(c)});

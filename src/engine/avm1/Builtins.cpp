@@ -18,6 +18,11 @@ double NumArg(Vm& vm, std::vector<Value>& a, size_t i) {
     return vm.ToNumber(Arg(a, i));
 }
 
+// String positions are read as 32-bit integers: 4294967297 is 1, NaN is 0.
+double IndexArg(Vm& vm, std::vector<Value>& a, size_t i) {
+    return static_cast<double>(ToInt32(vm.ToNumber(Arg(a, i))));
+}
+
 // ----- Object
 
 Value ObjectCall(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -531,7 +536,7 @@ Value StringToStringM(Vm& vm, Object* self, std::vector<Value>& a) {
 
 Value StringCharAt(Vm& vm, Object* self, std::vector<Value>& a) {
     std::u16string s = ToUtf16(ThisString(vm, self));
-    double i = ToInteger(NumArg(vm, a, 0));
+    double i = IndexArg(vm, a, 0);
     if (i < 0 || i >= static_cast<double>(s.size())) {
         return Value::String("");
     }
@@ -540,7 +545,7 @@ Value StringCharAt(Vm& vm, Object* self, std::vector<Value>& a) {
 
 Value StringCharCodeAt(Vm& vm, Object* self, std::vector<Value>& a) {
     std::u16string s = ToUtf16(ThisString(vm, self));
-    double i = ToInteger(NumArg(vm, a, 0));
+    double i = IndexArg(vm, a, 0);
     if (i < 0 || i >= static_cast<double>(s.size())) {
         return Value::Number(kNaN);
     }
@@ -557,9 +562,12 @@ Value StringConcat(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value StringIndexOf(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (a.empty()) {
+        return Value{};
+    }
     std::u16string s = ToUtf16(ThisString(vm, self));
     std::u16string needle = ToUtf16(vm.ToString(Arg(a, 0)));
-    double from = a.size() > 1 ? ToInteger(NumArg(vm, a, 1)) : 0;
+    double from = a.size() > 1 ? IndexArg(vm, a, 1) : 0;
     from = std::max(0.0, from);
     if (from > static_cast<double>(s.size())) {
         return Value::Number(-1);
@@ -569,11 +577,14 @@ Value StringIndexOf(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value StringLastIndexOf(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (a.empty()) {
+        return Value{};
+    }
     std::u16string s = ToUtf16(ThisString(vm, self));
     std::u16string needle = ToUtf16(vm.ToString(Arg(a, 0)));
     size_t from = std::u16string::npos;
-    if (a.size() > 1) {
-        double d = ToInteger(NumArg(vm, a, 1));
+    if (a.size() > 1 && !a[1].IsUndefined()) {
+        double d = IndexArg(vm, a, 1);
         if (d < 0) {
             return Value::Number(-1);
         }
@@ -584,10 +595,13 @@ Value StringLastIndexOf(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value StringSlice(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (a.empty()) {
+        return Value{};
+    }
     std::u16string s = ToUtf16(ThisString(vm, self));
     double len = static_cast<double>(s.size());
-    double from = a.size() > 0 ? RelativeIndex(NumArg(vm, a, 0), len) : 0;
-    double to = (a.size() > 1 && !a[1].IsUndefined()) ? RelativeIndex(NumArg(vm, a, 1), len) : len;
+    double from = RelativeIndex(IndexArg(vm, a, 0), len);
+    double to = (a.size() > 1 && !a[1].IsUndefined()) ? RelativeIndex(IndexArg(vm, a, 1), len) : len;
     if (to <= from) {
         return Value::String("");
     }
@@ -595,10 +609,13 @@ Value StringSlice(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value StringSubstring(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (a.empty()) {
+        return Value{};
+    }
     std::u16string s = ToUtf16(ThisString(vm, self));
     double len = static_cast<double>(s.size());
-    double from = std::min(std::max(ToInteger(NumArg(vm, a, 0)), 0.0), len);
-    double to = (a.size() > 1 && !a[1].IsUndefined()) ? std::min(std::max(ToInteger(NumArg(vm, a, 1)), 0.0), len) : len;
+    double from = std::min(std::max(IndexArg(vm, a, 0), 0.0), len);
+    double to = (a.size() > 1 && !a[1].IsUndefined()) ? std::min(std::max(IndexArg(vm, a, 1), 0.0), len) : len;
     if (from > to) {
         std::swap(from, to);
     }
@@ -606,10 +623,13 @@ Value StringSubstring(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value StringSubstr(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (a.empty()) {
+        return Value{};
+    }
     std::u16string s = ToUtf16(ThisString(vm, self));
     double len = static_cast<double>(s.size());
-    double from = a.size() > 0 ? RelativeIndex(NumArg(vm, a, 0), len) : 0;
-    double count = (a.size() > 1 && !a[1].IsUndefined()) ? ToInteger(NumArg(vm, a, 1)) : len - from;
+    double from = RelativeIndex(IndexArg(vm, a, 0), len);
+    double count = (a.size() > 1 && !a[1].IsUndefined()) ? IndexArg(vm, a, 1) : len - from;
     if (count < 0) {
         // A negative length counts from the end of the whole string; reaching the end gives nothing.
         count = len + count;
@@ -713,7 +733,10 @@ Value NumberToStringM(Vm& vm, Object* self, std::vector<Value>& a) {
 }
 
 Value BooleanCall(Vm& vm, Object* self, std::vector<Value>& a) {
-    return Value::Bool(!a.empty() && vm.ToBool(a[0]));
+    if (a.empty()) {
+        return {};
+    }
+    return Value::Bool(vm.ToBool(a[0]));
 }
 
 Value BooleanConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -795,11 +818,15 @@ Value MathRandom(Vm& vm, Object*, std::vector<Value>& a) {
 
 // ----- Globals
 
+// With no argument there is no number: isNaN() is true and isFinite() false in every version.
 Value GlobalIsNaN(Vm& vm, Object*, std::vector<Value>& a) {
-    return Value::Bool(std::isnan(NumArg(vm, a, 0)));
+    return Value::Bool(a.empty() || std::isnan(NumArg(vm, a, 0)));
 }
 
 Value GlobalIsFinite(Vm& vm, Object*, std::vector<Value>& a) {
+    if (a.empty()) {
+        return Value::Bool(false);
+    }
     double d = NumArg(vm, a, 0);
     return Value::Bool(!std::isnan(d) && !std::isinf(d));
 }
@@ -1084,6 +1111,7 @@ Value BroadcasterInitialize(Vm& vm, Object* self, std::vector<Value>& a) {
 }  // namespace
 
 void InstallXml(Vm& vm);
+void InstallClasses(Vm& vm);
 
 void Vm::InstallBuiltins() {
     objectProto = heap_.New<Object>(Kind::kObject);
@@ -1236,6 +1264,7 @@ void Vm::InstallBuiltins() {
     method(global, "clearTimeout", GlobalClearInterval);
     method(global, "ASSetPropFlags", GlobalASSetPropFlags);
     InstallXml(*this);
+    InstallClasses(*this);
     constant(global, "NaN", Value::Number(kNaN));
     constant(global, "Infinity", Value::Number(std::numeric_limits<double>::infinity()));
 }

@@ -192,8 +192,18 @@ void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner,
     ClipObject* savedTarget = currentTarget;
     currentTarget = clip;
     bool outer = callDepth == 0;
+    // Action lists run from action lists (`call` of a frame) share the entry's budget and native stack and nest
+    // no deeper than functions may.
+    bool fresh = outer && codeDepth_ == 0;
+    if (!fresh) {
+        CheckStack();
+        if (codeDepth_ >= limits.maxCallDepth) {
+            currentTarget = savedTarget;
+            throw ScriptAbort("256 levels of recursion were exceeded in one action list.");
+        }
+    }
     uintptr_t savedBase = stackBase_;
-    if (outer) {
+    if (fresh) {
         ResetBudget();
         MarkStackBase();
     }
@@ -201,12 +211,15 @@ void Vm::RunCode(std::shared_ptr<const std::vector<uint8_t>> owner,
         uintptr_t& slot;
         uintptr_t saved;
         bool outer;
+        int& depth;
         ~RestoreBase() {
+            --depth;
             if (outer) {
                 slot = saved;
             }
         }
-    } restoreBase{stackBase_, savedBase, outer};
+    } restoreBase{stackBase_, savedBase, fresh, codeDepth_};
+    ++codeDepth_;
     try {
         size_t jump = 0;
         Execute(f, f.codeStart, f.codeEnd, jump);
@@ -244,6 +257,10 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
     f.callee = fn;
     f.baseClip = static_cast<ClipObject*>(sf.baseClip);
     f.target = f.baseClip;
+    // Functions of version 5 movies act on the timeline that calls them.
+    if (sf.version < 6 && currentTarget) {
+        f.target = currentTarget;
+    }
     Object* activation = heap_.New<Object>(Kind::kActivation);
     f.locals = activation;
     f.scope = std::make_shared<Scope>();
@@ -418,13 +435,19 @@ ClipObject* Vm::ResolveTarget(Frame& f, const std::string& path) {
     return cur;
 }
 
+ClipObject* Vm::ResolveClipPath(ClipObject* base, const std::string& path) {
+    Frame f;
+    f.target = base;
+    f.baseClip = base;
+    f.version = version_;
+    return ResolveTarget(f, path);
+}
+
 ClipObject* Vm::ResolveTargetValue(Frame& f, const Value& v) {
     if (v.IsObject() && v.object->IsClip()) {
         return static_cast<ClipObject*>(v.object);
     }
-    if (v.IsObject()) {
-        return nullptr;
-    }
+    // Other objects name a target by their string form.
     return ResolveTarget(f, ToString(v));
 }
 
@@ -723,7 +746,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x20: {  // SetTarget2
                 Value t = pop();
-                if (t.IsString() && t.text.empty()) {
+                if ((t.IsString() && t.text.empty()) || t.IsUndefined()) {
                     f.target = f.baseClip;
                 } else {
                     f.target = ResolveTargetValue(f, t);

@@ -626,6 +626,7 @@ Value Vm::Call(const Value& fn, Object* self, std::vector<Value> args, Object* h
             int& d;
             ~Guard() { --d; }
         } guard{callDepth};
+        nativeCallee = f;
         return f->native(*this, self, args);
     }
     if (f->script) {

@@ -136,6 +136,9 @@ public:
     Value CallMethod(Object* o, const std::string& name, std::vector<Value> args);
     Value Construct(const Value& constructor, std::vector<Value> args);
 
+    // A clip path ("/a/b", "_parent.c", "..") read from `base`, as tellTarget and frame strings name clips.
+    ClipObject* ResolveClipPath(ClipObject* base, const std::string& path);
+
     // Runs an action list of the timeline `clip`.
     void RunTimelineCode(std::shared_ptr<const std::vector<uint8_t>> code, ClipObject* clip, int version);
     // As above for a span inside `owner` (clip events, button actions).
@@ -210,6 +213,8 @@ public:
     // Told of every property written through SetMember (the host watches its movie's variables).
     std::function<void(Object* o, const std::string& name, const Value& value)> onSet;
     int callDepth = 0;
+    // The native function being entered: shared natives read their own `data` from it before anything else.
+    Object* nativeCallee = nullptr;
     void ClearStack() { stack_.clear(); }
     ClipObject* currentTarget = nullptr;  // the timeline of the running code
     ClipObject* rootClip = nullptr;
@@ -235,6 +240,7 @@ private:
     Heap heap_;
     uint64_t actions_ = 0;
     uintptr_t stackBase_ = 0;
+    int codeDepth_ = 0;  // action lists running inside one another
     std::vector<Value> stack_;
     std::vector<Value>* globalRegisters_ = nullptr;
     int toStringDepth_ = 0;
@@ -243,6 +249,11 @@ private:
 };
 
 // Helpers for the built-ins.
+// A property with a native getter and setter; both functions carry the property's name, which they read with
+// NativeCalleeName before they do anything else.
+void DefineNativeProperty(Vm& vm, Object* into, const char* name, NativeFn get, NativeFn set, uint32_t flags);
+std::string NativeCalleeName(Vm& vm);
+
 inline Value Arg(const std::vector<Value>& args, size_t i) {
     return i < args.size() ? args[i] : Value{};
 }

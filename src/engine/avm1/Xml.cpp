@@ -406,7 +406,8 @@ bool IsAncestor(XmlNode* maybe, XmlNode* n) {
 Value NodeAppendChild(Vm& vm, Object* self, std::vector<Value>& a) {
     XmlNode* n = AsNode(self);
     XmlNode* c = Arg(a, 0).IsObject() ? AsNode(a[0].object) : nullptr;
-    if (!n || !c || IsAncestor(c, n)) {
+    // A node moves from another parent; one that is already a child of this node stays where it is.
+    if (!n || !c || c->parent == n || IsAncestor(c, n)) {
         return {};
     }
     Detach(vm, c);
@@ -419,7 +420,7 @@ Value NodeInsertBefore(Vm& vm, Object* self, std::vector<Value>& a) {
     XmlNode* n = AsNode(self);
     XmlNode* c = Arg(a, 0).IsObject() ? AsNode(a[0].object) : nullptr;
     XmlNode* before = Arg(a, 1).IsObject() ? AsNode(a[1].object) : nullptr;
-    if (!n || !c || !before || before->parent != n || IsAncestor(c, n)) {
+    if (!n || !c || c->parent == n || !before || before->parent != n || IsAncestor(c, n)) {
         return {};
     }
     Detach(vm, c);
@@ -535,19 +536,81 @@ Value Sibling(XmlNode* n, int step) {
     return Value::Obj(v[static_cast<size_t>(i)]);
 }
 
+// The prefix an attribute declares a namespace for: "xmlns:p" declares p; "xmlns" followed by anything else
+// declares the default namespace (""). Other attributes declare nothing.
+bool DeclaredPrefix(const std::string& attr, std::string& prefix) {
+    if (attr.rfind("xmlns", 0) != 0) {
+        return false;
+    }
+    prefix = attr.size() > 6 && attr[5] == ':' ? attr.substr(6) : "";
+    return true;
+}
+
+// Walks the node and its ancestors, each one's attributes in order, until `match` says stop.
+template <class F>
+bool FindDeclaration(Vm& vm, XmlNode* n, F&& match) {
+    for (XmlNode* p = n; p; p = p->parent) {
+        if (!p->attributes) {
+            continue;
+        }
+        // A copy: converting a value may run script that changes the attributes.
+        std::vector<std::pair<std::string, Value>> attrs;
+        p->attributes->props.ForEach([&](const Property& attr) { attrs.emplace_back(attr.name, attr.value); });
+        for (const auto& [name, value] : attrs) {
+            std::string prefix;
+            if (DeclaredPrefix(name, prefix) && match(prefix, value)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Value NamespaceFor(Vm& vm, XmlNode* n, const std::string& prefix) {
+    Value out = Value::Null();
+    FindDeclaration(vm, n, [&](const std::string& p, const Value& v) {
+        if (p != prefix) {
+            return false;
+        }
+        out = Value::String(vm.ToString(v));
+        return true;
+    });
+    return out;
+}
+
 Value GetNamespace(Vm& vm, Object* self, std::vector<Value>&) {
     XmlNode* n = AsNode(self);
     if (!n || !n->hasName || n->type != 1) {
         return Value::Null();
     }
     size_t colon = n->name.find(':');
-    std::string attr = colon == std::string::npos ? "xmlns" : "xmlns:" + n->name.substr(0, colon);
-    for (XmlNode* p = n; p; p = p->parent) {
-        if (p->attributes && vm.HasOwnProperty(p->attributes, attr)) {
-            return vm.GetMember(p->attributes, attr);
-        }
+    Value v = NamespaceFor(vm, n, colon == std::string::npos ? "" : n->name.substr(0, colon));
+    return v.IsNull() ? Value::String("") : v;
+}
+
+Value NodeNamespaceForPrefix(Vm& vm, Object* self, std::vector<Value>& a) {
+    XmlNode* n = AsNode(self);
+    if (!n || a.empty()) {
+        return Value::Null();
     }
-    return Value::String("");
+    return NamespaceFor(vm, n, vm.ToString(a[0]));
+}
+
+Value NodePrefixForNamespace(Vm& vm, Object* self, std::vector<Value>& a) {
+    XmlNode* n = AsNode(self);
+    if (!n || a.empty()) {
+        return Value::Null();
+    }
+    std::string uri = vm.ToString(a[0]);
+    Value out = Value::Null();
+    FindDeclaration(vm, n, [&](const std::string& p, const Value& v) {
+        if (vm.ToString(v) != uri) {
+            return false;
+        }
+        out = Value::String(p);
+        return true;
+    });
+    return out;
 }
 
 Value GetNext(Vm& vm, Object* self, std::vector<Value>&) {
@@ -601,6 +664,8 @@ void InstallXml(Vm& vm) {
     method(np, "cloneNode", NodeClone);
     method(np, "hasChildNodes", NodeHasChildren);
     method(np, "toString", NodeToString);
+    method(np, "getNamespaceForPrefix", NodeNamespaceForPrefix);
+    method(np, "getPrefixForNamespace", NodePrefixForNamespace);
     accessor(np, "nodeType", GetNodeType, nullptr);
     accessor(np, "nodeName", GetNodeName, SetNodeName);
     accessor(np, "nodeValue", GetNodeValue, SetNodeValue);

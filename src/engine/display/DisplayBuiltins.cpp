@@ -21,8 +21,18 @@ Clip* AsClip(Object* self) {
     return self && self->IsClip() ? static_cast<Clip*>(self) : nullptr;
 }
 
-int FrameArg(Vm& vm, Clip* c, const Value& v) {
+int FrameArg(Vm& vm, Clip*& c, const Value& v) {
     if (v.IsString()) {
+        // "path:frame" names the frame of another clip.
+        size_t colon = v.text.rfind(':');
+        if (colon != std::string::npos) {
+            avm1::ClipObject* other = vm.ResolveClipPath(c, v.text.substr(0, colon));
+            if (!other || !other->IsSprite()) {
+                return -1;
+            }
+            c = static_cast<Clip*>(other);
+            return FrameArg(vm, c, Value::String(v.text.substr(colon + 1)));
+        }
         int f = c->FrameForLabel(v.text);
         if (f >= 0) {
             return f;
@@ -94,7 +104,7 @@ Value McCreateEmpty(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, 0, avm1::ClampToInt(depth));
+    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, 0, avm1::ToInt32(depth));
     child->name = vm.ToString(a[0]);
     c->player->Initialize(child, nullptr);
     return Value::Obj(child);
@@ -126,7 +136,7 @@ Value McAttachMovie(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, it->second, avm1::ClampToInt(depth));
+    Clip* child = c->player->NewClip(c, swf::CharacterKind::kSprite, it->second, avm1::ToInt32(depth));
     child->name = vm.ToString(a[1]);
     Value init = Arg(a, 3);
     c->player->Initialize(child, init.IsObject() ? init.object : nullptr);
@@ -142,8 +152,8 @@ Value McDuplicate(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    c->Duplicate(vm.ToString(a[0]), avm1::ClampToInt(depth));
-    auto it = c->parent->children.find(avm1::ClampToInt(depth));
+    c->Duplicate(vm.ToString(a[0]), avm1::ToInt32(depth));
+    auto it = c->parent->children.find(avm1::ToInt32(depth));
     if (it == c->parent->children.end()) {
         return {};
     }
@@ -206,13 +216,13 @@ Value McNextHighestDepth(Vm& vm, Object* self, std::vector<Value>& a) {
     if (!c) {
         return {};
     }
-    int next = 0;
+    int64_t next = 0;
     for (auto& [d, child] : c->children) {
         if (d >= next) {
-            next = d + 1;
+            next = int64_t{d} + 1;
         }
     }
-    return Value::Number(next);
+    return Value::Number(static_cast<double>(next));
 }
 
 Value McInstanceAtDepth(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -364,7 +374,7 @@ Value McCreateTextField(Vm& vm, Object* self, std::vector<Value>& a) {
     if (std::isnan(depth)) {
         return {};
     }
-    Clip* t = c->player->NewClip(c, swf::CharacterKind::kEditText, 0, avm1::ClampToInt(depth));
+    Clip* t = c->player->NewClip(c, swf::CharacterKind::kEditText, 0, avm1::ToInt32(depth));
     t->name = vm.ToString(a[0]);
     t->matrix.translateX = std::round(vm.ToNumber(a[2]) * 20);
     t->matrix.translateY = std::round(vm.ToNumber(a[3]) * 20);
@@ -377,6 +387,124 @@ Value McGetUrl(Vm& vm, Object* self, std::vector<Value>& a) {
     if (vm.GetHost()) {
         vm.GetHost()->GetUrl(vm.ToString(Arg(a, 0)), vm.ToString(Arg(a, 1)), 0);
     }
+    return {};
+}
+
+// ----- Color: a clip's colour transform, with multipliers in percent.
+
+Clip* ColorTarget(Vm& vm, Object* self) {
+    if (!self) {
+        return nullptr;
+    }
+    Value t = self->data;
+    if (t.IsObject() && t.object->IsClip()) {
+        return static_cast<Clip*>(t.object);
+    }
+    if (t.IsString() && vm.rootClip) {
+        avm1::ClipObject* c = vm.ResolveClipPath(vm.rootClip, t.text);
+        return c ? static_cast<Clip*>(c) : nullptr;
+    }
+    return nullptr;
+}
+
+int16_t ClampChannel(double d) {
+    if (std::isnan(d)) {
+        return 0;
+    }
+    return static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, d)));
+}
+
+Value ColorConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (self) {
+        Value t = Arg(a, 0);
+        self->data = t.IsObject() && t.object->IsClip() ? t : t.IsNullish() ? Value{} : Value::String(vm.ToString(t));
+    }
+    return {};
+}
+
+Value ColorSetRgb(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c || a.empty()) {
+        return {};
+    }
+    uint32_t rgb = avm1::ToUint32(vm.ToNumber(a[0]));
+    swf::ColorTransform& ct = c->colorTransform;
+    ct.multR = ct.multG = ct.multB = 0;
+    ct.addR = static_cast<int16_t>((rgb >> 16) & 0xFF);
+    ct.addG = static_cast<int16_t>((rgb >> 8) & 0xFF);
+    ct.addB = static_cast<int16_t>(rgb & 0xFF);
+    c->transformedByScript = true;
+    return {};
+}
+
+Value ColorGetRgb(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c) {
+        return {};
+    }
+    const swf::ColorTransform& ct = c->colorTransform;
+    return Value::Number(((ct.addR & 0xFF) << 16) | ((ct.addG & 0xFF) << 8) | (ct.addB & 0xFF));
+}
+
+Value ColorSetTransform(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c || !Arg(a, 0).IsObject()) {
+        return {};
+    }
+    Object* o = a[0].object;
+    swf::ColorTransform& ct = c->colorTransform;
+    struct {
+        const char* name;
+        int16_t* field;
+        bool percent;
+    } parts[] = {{"ra", &ct.multR, true}, {"rb", &ct.addR, false}, {"ga", &ct.multG, true}, {"gb", &ct.addG, false},
+                 {"ba", &ct.multB, true}, {"bb", &ct.addB, false}, {"aa", &ct.multA, true}, {"ab", &ct.addA, false}};
+    for (auto& p : parts) {
+        if (vm.HasProperty(o, p.name)) {
+            double d = vm.ToNumber(vm.GetMember(o, p.name));
+            *p.field = ClampChannel(p.percent ? d * 2.56 : d);
+        }
+    }
+    c->transformedByScript = true;
+    return {};
+}
+
+Value ColorGetTransform(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = ColorTarget(vm, self);
+    if (!c) {
+        return {};
+    }
+    const swf::ColorTransform& ct = c->colorTransform;
+    Object* o = vm.NewObject();
+    vm.SetMember(o, "ra", Value::Number(ct.multR / 2.56));
+    vm.SetMember(o, "rb", Value::Number(ct.addR));
+    vm.SetMember(o, "ga", Value::Number(ct.multG / 2.56));
+    vm.SetMember(o, "gb", Value::Number(ct.addG));
+    vm.SetMember(o, "ba", Value::Number(ct.multB / 2.56));
+    vm.SetMember(o, "bb", Value::Number(ct.addB));
+    vm.SetMember(o, "aa", Value::Number(ct.multA / 2.56));
+    vm.SetMember(o, "ab", Value::Number(ct.addA));
+    return Value::Obj(o);
+}
+
+// Stage.displayState: "normal" or "fullScreen" (names read without regard to case); a change is broadcast to the
+// stage's listeners as onFullScreen.
+Value StageDisplayStateGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    return self && self->data.IsString() ? self->data : Value::String("normal");
+}
+
+Value StageDisplayStateSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return {};
+    }
+    std::string s = vm.ToString(Arg(a, 0));
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string state = s == "fullscreen" ? "fullScreen" : s == "normal" ? "normal" : "";
+    if (state.empty() || (self->data.IsString() && self->data.text == state)) {
+        return {};
+    }
+    self->data = Value::String(state);
+    vm.CallMethod(self, "broadcastMessage", {Value::String("onFullScreen"), Value::Bool(state == "fullScreen")});
     return {};
 }
 
@@ -451,6 +579,19 @@ void Player::InstallDisplayBuiltins() {
     method(vm.textFieldProto, "getDepth", McGetDepth);
     method(vm.textFieldProto, "removeTextField", McRemove);
     method(vm.textFieldProto, "setTextFormat", Nothing);
+    InstallTextField(vm.textFieldProto);
+
+    Object* colorProto = vm.NewObject();
+    Object* color = vm.NewFunction(ColorConstruct, colorProto);
+    vm.Define(vm.global, "Color", Value::Obj(color), avm1::kDontEnum);
+    method(colorProto, "setRGB", ColorSetRgb);
+    method(colorProto, "getRGB", ColorGetRgb);
+    method(colorProto, "setTransform", ColorSetTransform);
+    method(colorProto, "getTransform", ColorGetTransform);
+    for (Object* proto : {vm.movieClipProto, vm.buttonProto}) {
+        vm.Define(proto, "useHandCursor", Value::Bool(true), avm1::kDontEnum);
+        vm.Define(proto, "enabled", Value::Bool(true), avm1::kDontEnum);
+    }
 
     Value bcInit = vm.GetMember(vm.GetMember(vm.global, "AsBroadcaster").object, "initialize");
     auto listenerObject = [&](const char* name) {
@@ -465,6 +606,8 @@ void Player::InstallDisplayBuiltins() {
     vm.Define(stage, "scaleMode", Value::String("showAll"));
     vm.Define(stage, "align", Value::String(""));
     vm.Define(stage, "showMenu", Value::Bool(true));
+    stage->data = Value::String("normal");
+    avm1::DefineNativeProperty(vm, stage, "displayState", StageDisplayStateGet, StageDisplayStateSet, avm1::kDontEnum);
     Object* key = listenerObject("Key");
     method(key, "isDown", False);
     method(key, "isToggled", False);

@@ -186,6 +186,10 @@ void Clip::SetPropertyByIndex(int index, const Value& value) {
     avm1::Vm& vm = player->GetVm();
     double d = (index == 13 || index == 7) ? 0 : vm.ToNumber(value);
     bool bad = std::isnan(d) || std::isinf(d);
+    // Once a script has moved, scaled, turned or faded a clip, the timeline no longer does.
+    if (index <= 3 || index == 6 || index == 8 || index == 9 || index == 10) {
+        transformedByScript = true;
+    }
     switch (index) {
         case 0:
             if (!bad) {
@@ -536,6 +540,7 @@ void Player::Initialize(Clip* clip, Object* initObject) {
             clip->variable = it->second.variable;
             vm_->Define(clip, "text", Value::String(it->second.initialText));
         }
+        InitTextField(clip, it != movie_->editTexts.end() ? &it->second : nullptr);
     }
     Object* klass = clip->kind == swf::CharacterKind::kSprite ? ClassFor(clip->characterId) : nullptr;
     if (klass) {
@@ -590,6 +595,9 @@ void Player::PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame) {
         return;
     }
     if (op.move && existing && (!op.characterId || *op.characterId == existing->characterId)) {
+        if (existing->transformedByScript) {
+            return;
+        }
         if (op.matrix) {
             existing->matrix = *op.matrix;
             ReadMatrix(existing);

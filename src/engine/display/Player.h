@@ -33,6 +33,26 @@ enum ClipEvent : uint32_t {
     kEventConstruct = 0x40000,
 };
 
+// What a text field shows and how, as scripts set it.
+struct TextFieldState {
+    uint32_t backgroundColor = 0xFFFFFF;
+    uint32_t borderColor = 0;
+    uint32_t textColor = 0;
+    bool background = false;
+    bool border = false;
+    bool multiline = false;
+    bool wordWrap = false;
+    bool password = false;
+    bool selectable = true;
+    bool html = false;
+    bool condenseWhite = false;
+    bool embedFonts = false;
+    bool input = false;
+    bool mouseWheelEnabled = true;
+    int maxChars = 0;  // 0: no limit
+    std::string autoSize = "none";
+};
+
 class Clip : public avm1::ClipObject {
 public:
     explicit Clip(Player* p) : player(p) {}
@@ -84,11 +104,13 @@ public:
     bool playing = true;
     bool removed = false;
     bool fromTimeline = false;
-    int placedAtFrame = -1;  // the frame of the parent whose PlaceObject created it
+    bool transformedByScript = false;  // the timeline's moves leave it alone
+    int placedAtFrame = -1;            // the frame of the parent whose PlaceObject created it
     bool newThisFrame = false;
     uint64_t order = 0;  // creation order
     std::vector<swf::DisplayOp::ClipAction> clipActions;
     std::string variable;  // text fields: the variable shown
+    TextFieldState text;   // text fields
 };
 
 class Player : public avm1::Host {
@@ -134,6 +156,9 @@ public:
     int NextInstanceNumber() { return ++instanceCounter_; }
     avm1::Object* ClassFor(uint16_t characterId);
     void InstallDisplayBuiltins();
+    void InstallTextField(avm1::Object* proto);
+    // Sets up a text field placed from the timeline (`definition`) or made by a script (null).
+    void InitTextField(Clip* clip, const swf::EditText* definition);
     uint64_t NextOrder() { return ++order_; }
 
 private:
