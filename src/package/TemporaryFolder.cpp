@@ -1,6 +1,8 @@
 // The per-run temporary folder under the system's temporary path, and the removal of everything extracted into it.
 #include "package/TemporaryFolder.h"
 
+#include <utility>
+
 #include "package/PackageFormat.h"
 
 namespace package {
@@ -67,6 +69,11 @@ void DeleteTreeContent(const std::string& folder) {
             ::DeleteFileA(path.c_str());
         }
     } while (::FindNextFileA(find.Get(), &data));
+}
+
+RetryWait& CurrentRetryWait() {
+    static RetryWait wait;
+    return wait;
 }
 
 bool FolderExists(const std::string& path) {
@@ -143,10 +150,18 @@ bool DeleteFileWithRetries(const std::string& path, int attempts, DWORD delayMs)
             return false;
         }
         if (attempt + 1 < attempts) {
-            ::Sleep(delayMs);
+            if (const RetryWait& wait = CurrentRetryWait()) {
+                wait(delayMs);
+            } else {
+                ::Sleep(delayMs);
+            }
         }
     }
     return false;
+}
+
+RetryWait SetRetryWait(RetryWait wait) {
+    return std::exchange(CurrentRetryWait(), std::move(wait));
 }
 
 void RemoveExtractedItems(PackageItems& items, const std::function<void()>& between) {

@@ -37,6 +37,11 @@ win::UniqueMutex CreateFolderMutex(const std::string& path);
 // Deletes a file, trying up to `attempts` times `delayMs` apart while it still exists.
 bool DeleteFileWithRetries(const std::string& path, int attempts = 22, DWORD delayMs = 111);
 
+// How the retries above wait between attempts (Sleep by default); tests count the waits instead of timing them.
+// An empty function restores the default. Returns the previous one.
+using RetryWait = std::function<void(DWORD delayMs)>;
+RetryWait SetRetryWait(RetryWait wait);
+
 // Removal steps for the files read's lists: the extracted files (in list order, `between` runs between files),
 // the satellite configurations from last to first, the satellite tools, then the tag folders bottom-up.
 void RemoveExtractedItems(PackageItems& items, const std::function<void()>& between);

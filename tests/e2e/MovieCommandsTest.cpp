@@ -129,19 +129,27 @@ TEST(MovieCommands, BouncingMovesTheWindowAndReportsEachMove) {
     ASSERT_TRUE(run.WaitForLog(Var("mx", "7"))) << run.Log();
     RECT first{};
     GetWindowRect(window, &first);
-    Sleep(400);
+    auto moves = [&run] {
+        const std::string log = run.Log();
+        size_t count = 0;
+        for (size_t at = log.find(Var("mx", "7")); at != std::string::npos; at = log.find(Var("mx", "7"), at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    // Polled until the window has gone on moving and reported each step, or 10 s have passed.
     RECT later{};
-    GetWindowRect(window, &later);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20)) {
+        GetWindowRect(window, &later);
+        if (later.left != first.left && later.top != first.top && moves() >= 3) {
+            break;
+        }
+    }
     EXPECT_NE(later.left, first.left) << "the window goes on moving";
     EXPECT_NE(later.top, first.top);
     EXPECT_EQ(later.right - later.left, 200);
-    const std::string log = run.Log();
-    size_t moves = 0;
-    for (size_t at = log.find(Var("mx", "7")); at != std::string::npos; at = log.find(Var("mx", "7"), at + 1)) {
-        ++moves;
-    }
-    EXPECT_GE(moves, 3u) << "a report for every step";
-    EXPECT_NE(log.find(Var("my", "7")), std::string::npos);
+    EXPECT_GE(moves(), 3u) << "a report for every step";
+    EXPECT_NE(run.Log().find(Var("my", "7")), std::string::npos);
     EXPECT_EQ(run.Close(), 0u);
 }
 
@@ -151,11 +159,11 @@ TEST(MovieCommands, WaitMarkerKeepsTheSenderWaitingUntilTheCommandIsDone) {
         {"key65", {{"exec", "wcommand:setcaption:Released"}}},
         {"key66", {{"exec", "wcommandw:setcaption:Waited"}}},
     };
-    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, {{}}, keys)));
+    auto run = StartPlayer(folder, Pack(folder, swf::CommandMovie(200, 150, 12, {{{"trace", "ready"}}}, keys)));
     HWND window = run.WaitForMainWindow();
     ASSERT_NE(window, nullptr) << run.Log();
-    ASSERT_TRUE(run.WaitForLog("load stream")) << run.Log();
-    Sleep(300);
+    // The first frame has run, so the movie's key handlers are in place.
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"trace\", \"ready\")")) << run.Log();
     // The player answers the key message with 0 once the movie has had the key; a released sender gets the 1 of the
     // reply before that.
     DWORD_PTR released = 99;

@@ -98,36 +98,41 @@ private:
 };
 
 TEST(MovieLoading, ArgumentsReachTheMovieBeforeItsFirstFrame) {
-    TestFolder folder;
-    const std::string exe = PackPlayer(folder, Movie(8));
-    auto run = StartPlayer(folder, exe, {{"alpha", "/m:all", "third"}});
-    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"count\", \"3\")")) << run.Log();
-    const std::string log = run.Log();
-    const size_t present = log.find("var \"SpindaraPlaycorePresent\" = \"1\"");
-    const size_t param1 = log.find("var \"Param1\" = \"alpha\"");
-    const size_t param2 = log.find("var \"Param2\" = \"/m:all\"");
-    const size_t count = log.find("var \"ParamCount\" = \"3\"");
-    const size_t load = log.find("load stream");
-    ASSERT_NE(present, std::string::npos) << log;
-    ASSERT_NE(param1, std::string::npos) << log;
-    ASSERT_NE(param2, std::string::npos) << log;
-    ASSERT_NE(count, std::string::npos) << log;
-    ASSERT_NE(load, std::string::npos) << log;
-    EXPECT_LT(present, param1);
-    EXPECT_LT(param1, count);
-    EXPECT_LT(count, load) << "the variables are set before the movie is loaded";
-    EXPECT_NE(log.find("activate windowless"), std::string::npos) << "the control runs without a window";
-    EXPECT_NE(log.find("put Menu = \"-1\" -> ok"), std::string::npos) << log;
-    run.Close();
-}
-
-TEST(MovieLoading, NoArgumentsGiveOnlyTheCount) {
-    TestFolder folder;
-    const std::string exe = PackPlayer(folder, Movie(8, false));
-    auto run = StartPlayer(folder, exe);
-    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"count\", \"0\")")) << run.Log();
-    EXPECT_EQ(run.Log().find("var \"Param1\""), std::string::npos);
-    run.Close();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool compressed;
+        std::vector<std::string> variables;  // in the order they are set
+    } cases[] = {
+        {"three arguments, a compressed movie",
+         {"alpha", "/m:all", "third"},
+         true,
+         {"var \"SpindaraPlaycorePresent\" = \"1\"", "var \"Param1\" = \"alpha\"", "var \"Param2\" = \"/m:all\"",
+          "var \"Param3\" = \"third\"", "var \"ParamCount\" = \"3\""}},
+        {"none, a plain movie", {}, false, {"var \"SpindaraPlaycorePresent\" = \"1\"", "var \"ParamCount\" = \"0\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        auto run = StartPlayer(folder, PackPlayer(folder, Movie(8, c.compressed)), {c.arguments});
+        const std::string count = std::to_string(c.arguments.size());
+        ASSERT_TRUE(run.WaitForLog("event FSCommand(\"count\", \"" + count + "\")")) << run.Log();
+        const std::string log = run.Log();
+        size_t previous = 0;
+        for (const std::string& variable : c.variables) {
+            const size_t at = log.find(variable);
+            ASSERT_NE(at, std::string::npos) << variable << "\n" << log;
+            EXPECT_GE(at, previous) << variable << " is set after the one before it";
+            previous = at;
+        }
+        EXPECT_EQ(log.find("var \"Param" + std::to_string(c.arguments.size() + 1) + "\""), std::string::npos);
+        const size_t load = log.find("load stream");
+        ASSERT_NE(load, std::string::npos) << log;
+        EXPECT_LT(previous, load) << "the variables are set before the movie is loaded";
+        EXPECT_NE(log.find("activate windowless"), std::string::npos) << "the control runs without a window";
+        EXPECT_NE(log.find("put Menu = \"-1\" -> ok"), std::string::npos) << log;
+        run.Close();
+    }
 }
 
 TEST(MovieLoading, NewEnoughPlayerPlaysAndTooOldOneEndsWithCodeThree) {

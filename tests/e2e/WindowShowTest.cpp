@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,33 @@ nlohmann::json Settings(nlohmann::json extra = nlohmann::json::object()) {
     return {{"settings", settings}};
 }
 
-// Waits until the window is shown and has painted once more after that.
-bool WaitVisible(HWND window, DWORD timeoutMs = 15000) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        if (IsWindowVisible(window)) {
-            Sleep(300);
+// Polls `done` every 20 ms until it holds or the time is up; returns its last answer.
+template <typename Condition>
+bool WaitUntil(Condition done, DWORD timeoutMs = 10000) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+        if (done()) {
             return true;
         }
-        Sleep(50);
     }
-    return false;
+    return done();
+}
+
+// A round trip through the player's query message: every message sent before it has been handled.
+bool RoundTrip(HWND window) {
+    static const UINT query = RegisterWindowMessageA("OrvantaSRunnerSvrMessage");
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(window, query, 0, 0, SMTO_BLOCK, 10000, &answer) != 0 && answer == 0x45524453;
+}
+
+// Waits until the window is shown and its thread answers again after that.
+bool WaitVisible(HWND window, DWORD timeoutMs = 15000) {
+    return WaitUntil([window] { return IsWindowVisible(window) != FALSE; }, timeoutMs) && RoundTrip(window);
+}
+
+// Waits until the window has the keyboard focus of the desktop, so that input sent now reaches it.
+bool WaitForeground(HWND window) {
+    SetForegroundWindow(window);
+    return WaitUntil([window] { return GetForegroundWindow() == window; }, 5000);
 }
 
 RECT ClientOnScreen(HWND window) {
@@ -78,71 +95,86 @@ void DeletePlacement(const std::string& exeName) {
     RegDeleteKeyA(HKEY_CURRENT_USER, ("Software\\Orvanta\\S2\\" + exeName).c_str());
 }
 
-TEST(WindowShow, MovieSizeWithoutCustomSizeCentredOnTheMonitor) {
-    TestFolder folder;
-    auto started = Start(folder, PackPlayer(folder, Movie(550, 400), Settings()));
-    ASSERT_NE(started.window, nullptr) << started.run.Log();
-    RECT client{};
-    GetClientRect(started.window, &client);
-    EXPECT_EQ(client.right - client.left, 550);
-    EXPECT_EQ(client.bottom - client.top, 400);
-    RECT window{};
-    GetWindowRect(started.window, &window);
+TEST(WindowShow, WindowSizeFromTheMovieOrTheCustomSize) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    EXPECT_EQ(window.left, (screenWidth - 550) / 2);
-    EXPECT_EQ(window.top, (screenHeight - 400) / 2);
-    EXPECT_EQ(started.run.Close(), 0u);
-}
-
-TEST(WindowShow, FramedWindowKeepsTheMovieSizeAsClientArea) {
-    TestFolder folder;
-    auto started = Start(
-        folder, PackPlayer(folder, Movie(550, 400), Settings({{"NoFrame", 0}, {"Resizable", 1}, {"Title", "Framed"}})));
-    ASSERT_NE(started.window, nullptr) << started.run.Log();
-    EXPECT_NE(GetWindowLongA(started.window, GWL_STYLE) & WS_CAPTION, 0);
-    RECT client{};
-    GetClientRect(started.window, &client);
-    EXPECT_EQ(client.right - client.left, 550);
-    EXPECT_EQ(client.bottom - client.top, 400);
-    RECT window{};
-    GetWindowRect(started.window, &window);
-    EXPECT_GT(window.bottom - window.top, 400);
-    EXPECT_EQ(started.run.Close(), 0u);
-}
-
-TEST(WindowShow, CustomSizeIsFittedToTheMovie) {
-    TestFolder folder;
-    const auto settings = Settings({{"CustomSize", 1},
-                                    {"WindowWidth", 800},
-                                    {"WindowHeight", 800},
-                                    {"HorizontalPlacement", 0},
-                                    {"VerticalPlacement", 0},
-                                    {"WindowLeft", 10},
-                                    {"WindowTop", 20}});
-    auto started = Start(folder, PackPlayer(folder, Movie(400, 300), settings));
-    ASSERT_NE(started.window, nullptr) << started.run.Log();
-    RECT window{};
-    GetWindowRect(started.window, &window);
-    EXPECT_EQ(window.right - window.left, 800);
-    EXPECT_EQ(window.bottom - window.top, 600);
-    EXPECT_EQ(window.left, 10);  // placement 0: the designed place relative to the monitor
-    EXPECT_EQ(window.top, 20);
-    EXPECT_EQ(started.run.Close(), 0u);
-}
-
-TEST(WindowShow, SizeInPercentOfTheMonitor) {
-    TestFolder folder;
-    const auto settings =
-        Settings({{"CustomSize", 1}, {"SizeInPercent", 1}, {"WindowWidth", 50}, {"WindowHeight", 100}});
-    auto started = Start(folder, PackPlayer(folder, Movie(400, 400), settings));
-    ASSERT_NE(started.window, nullptr) << started.run.Log();
-    RECT window{};
-    GetWindowRect(started.window, &window);
-    const int side = GetSystemMetrics(SM_CXSCREEN) / 2;  // half the width; the square movie keeps it square
-    EXPECT_EQ(window.right - window.left, side);
-    EXPECT_EQ(window.bottom - window.top, side);
-    EXPECT_EQ(started.run.Close(), 0u);
+    ASSERT_EQ(screenWidth, 1024) << "the percent case is worked out for the test display's 1024 x 768";
+    const nlohmann::json custom800 = {{"CustomSize", 1}, {"WindowWidth", 800}, {"WindowHeight", 800}};
+    struct Case {
+        const char* name;
+        int movieWidth, movieHeight;
+        nlohmann::json settings;
+        int windowWidth;  // 0: the movie's size plus the frame
+        bool framed;
+        int left, top;  // kCentred: centred on the monitor; kAnywhere: not checked
+    };
+    constexpr int kCentred = -1;
+    constexpr int kAnywhere = -2;
+    auto with = [](nlohmann::json base, const nlohmann::json& more) {
+        base.update(more);
+        return base;
+    };
+    const Case cases[] = {
+        {"movie size, centred", 550, 400, nlohmann::json::object(), 0, false, kCentred, kCentred},
+        {"movie size inside a sizing frame",
+         550,
+         400,
+         {{"NoFrame", 0}, {"Resizable", 1}, {"Title", "Framed"}},
+         0,
+         true,
+         kCentred,
+         kCentred},
+        {"custom size fitted to the movie, placed as designed", 400, 300,
+         with(custom800, {{"HorizontalPlacement", 0}, {"VerticalPlacement", 0}, {"WindowLeft", 10}, {"WindowTop", 20}}),
+         800, false, 10, 20},
+        {"custom size fitted inside a dialog frame", 400, 300,
+         with(custom800, {{"NoFrame", 0}, {"Resizable", 0}, {"Title", "Framed"}}), 800, true, kAnywhere, kAnywhere},
+        // 33 % of 1024 is 337.92: cut to 337; the square movie keeps the window square.
+        {"percent of the monitor, cut",
+         400,
+         400,
+         {{"CustomSize", 1}, {"SizeInPercent", 1}, {"WindowWidth", 33}, {"WindowHeight", 100}},
+         337,
+         false,
+         kAnywhere,
+         kAnywhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        auto started = Start(folder, PackPlayer(folder, Movie(c.movieWidth, c.movieHeight), Settings(c.settings)));
+        ASSERT_NE(started.window, nullptr) << started.run.Log();
+        RECT client{};
+        GetClientRect(started.window, &client);
+        RECT window{};
+        GetWindowRect(started.window, &window);
+        const int windowWidth = window.right - window.left;
+        const int windowHeight = window.bottom - window.top;
+        if (c.windowWidth == 0) {
+            EXPECT_EQ(client.right, c.movieWidth);
+            EXPECT_EQ(client.bottom, c.movieHeight);
+        } else {
+            // The movie area inside the frame keeps the movie's shape (rounded to the nearest pixel).
+            EXPECT_EQ(windowWidth, c.windowWidth);
+            EXPECT_EQ(client.bottom, (2 * client.right * c.movieHeight + c.movieWidth) / (2 * c.movieWidth))
+                << client.right << " x " << client.bottom;
+        }
+        if (c.framed) {
+            EXPECT_NE(GetWindowLongA(started.window, GWL_STYLE) & WS_CAPTION, 0);
+            EXPECT_GT(windowHeight, client.bottom);
+        } else {
+            EXPECT_EQ(windowWidth, client.right);
+            EXPECT_EQ(windowHeight, client.bottom);
+        }
+        if (c.left == kCentred) {
+            EXPECT_EQ(window.left, (screenWidth - windowWidth) / 2);
+            EXPECT_EQ(window.top, (screenHeight - windowHeight) / 2);
+        } else if (c.left != kAnywhere) {
+            EXPECT_EQ(window.left, c.left);  // placement 0: the designed place relative to the monitor
+            EXPECT_EQ(window.top, c.top);
+        }
+        EXPECT_EQ(started.run.Close(), 0u);
+    }
 }
 
 TEST(WindowShow, RememberedPlacementAndMaximizedState) {
@@ -254,7 +286,11 @@ TEST(WindowShow, KeysWithKeyboardInteractionOffAndOn) {
         PostMessageA(started.window, WM_KEYDOWN, 'A', 1);
         PostMessageA(started.window, WM_KEYUP, 'A', 0xC0000001);
         PostMessageA(started.window, 0x047F, 'B', 1);  // the player sends keys only with keyboard interaction
-        EXPECT_FALSE(LogHas(started.run, "key down 65", 1500)) << started.run.Log();
+        // A click posted after them reaches the movie: by then the keys were handled.
+        PostMessageA(started.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageA(started.window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        ASSERT_TRUE(LogHas(started.run, "mouse up 5,5", 10000)) << started.run.Log();
+        EXPECT_EQ(started.run.Log().find("key down 65"), std::string::npos) << started.run.Log();
         EXPECT_EQ(started.run.Log().find("key down 66"), std::string::npos);
         EXPECT_EQ(started.run.Close(), 0u);
     }
@@ -317,14 +353,16 @@ TEST(WindowShow, CtrlQClosesOnlyWhenListedAndEscapeWithEscapeCloses) {
         TestFolder folder;
         auto started = Start(folder, PackPlayer(folder, Movie(300, 200), Settings(c.settings)));
         ASSERT_NE(started.window, nullptr) << started.run.Log();
-        SetForegroundWindow(started.window);
-        Sleep(200);
+        ASSERT_TRUE(WaitForeground(started.window));
         PressKeys(c.keys);
-        const DWORD code = started.run.WaitForExit(c.closes ? 10000 : 1500);
         if (c.closes) {
-            EXPECT_EQ(code, 0u);
+            EXPECT_EQ(started.run.WaitForExit(10000), 0u);
         } else {
-            EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+            // Input is handled in order: once a later key reached the movie, the keys before it were handled.
+            PressKeys({'Z'});
+            ASSERT_TRUE(LogHas(started.run, "key up 90", 10000)) << started.run.Log();
+            EXPECT_TRUE(IsWindow(started.window));
+            EXPECT_EQ(WaitForSingleObject(started.run.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
             EXPECT_EQ(started.run.Close(), 0u);
         }
     }
@@ -335,13 +373,14 @@ TEST(WindowShow, MovieShortcutsActOnlyWhenListed) {
     const auto settings = Settings({{"KeyCommandCount", 2}, {"KeyCommands", {20025, 20037, 20041}}});
     auto started = Start(folder, PackPlayer(folder, Movie(300, 200), settings));
     ASSERT_NE(started.window, nullptr) << started.run.Log();
-    SetForegroundWindow(started.window);
-    Sleep(200);
+    ASSERT_TRUE(WaitForeground(started.window));
     PressKeys({VK_CONTROL, 'R'});
     PressKeys({VK_CONTROL, 'H'});
     PressKeys({VK_CONTROL, VK_LEFT});        // listed beyond the count
     PressKeys({VK_SHIFT, VK_CONTROL, 'R'});  // Ctrl is not the only modifier
-    EXPECT_TRUE(LogHas(started.run, "put Quality = \"1\" -> ok", 5000)) << started.run.Log();
+    PressKeys({'Z'});                        // reaches the movie after all the keys above were handled
+    ASSERT_TRUE(LogHas(started.run, "key up 90", 10000)) << started.run.Log();
+    EXPECT_NE(started.run.Log().find("put Quality = \"1\" -> ok"), std::string::npos) << started.run.Log();
     const std::string log = started.run.Log();
     const size_t first = log.find("call Rewind()");
     EXPECT_NE(first, std::string::npos) << log;
@@ -368,7 +407,11 @@ TEST(WindowShow, MouseInteractionOffWithholdsClicks) {
     ASSERT_NE(started.window, nullptr) << started.run.Log();
     PostMessageA(started.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 30));
     PostMessageA(started.window, WM_LBUTTONUP, 0, MAKELPARAM(20, 30));
-    EXPECT_FALSE(LogHas(started.run, "mouse", 1500)) << started.run.Log();
+    // A key posted after them reaches the movie: by then the clicks were handled.
+    PostMessageA(started.window, WM_KEYDOWN, 'Z', 1);
+    PostMessageA(started.window, WM_KEYUP, 'Z', 0xC0000001);
+    ASSERT_TRUE(LogHas(started.run, "key up 90", 10000)) << started.run.Log();
+    EXPECT_EQ(started.run.Log().find("mouse"), std::string::npos) << started.run.Log();
     EXPECT_EQ(started.run.Close(), 0u);
 }
 
@@ -379,35 +422,35 @@ COLORREF ScreenPixel(int x, int y) {
     return color;
 }
 
-TEST(WindowShow, OpaqueMoviePaintedOnScreen) {
-    TestFolder folder;
-    auto started = Start(folder, PackPlayer(folder, Movie(300, 200), Settings()));
-    ASSERT_NE(started.window, nullptr) << started.run.Log();
-    SetWindowPos(started.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    RedrawWindow(started.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    Sleep(500);
-    const RECT inner = ClientOnScreen(started.window);
-    EXPECT_EQ(ScreenPixel(inner.left + 50, inner.top + 50), RGB(255, 0, 0));
-    EXPECT_EQ(ScreenPixel(inner.left + 200, inner.top + 150), RGB(0x33, 0x66, 0x99));
-    EXPECT_EQ(ScreenPixel(inner.right - 1, inner.bottom - 1), RGB(0x33, 0x66, 0x99));
-    EXPECT_EQ(started.run.Close(), 0u);
-}
-
-TEST(WindowShow, TransparentModesShowOnlyWhatTheMovieDraws) {
+TEST(WindowShow, MoviePaintedOnScreenInEachWindowMode) {
+    // The transparent modes paint only the movie's shapes: the desktop shows where the stage is empty.
     const COLORREF desktop = ScreenPixel(GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3);
-    for (const int layered : {1, 0}) {
-        SCOPED_TRACE(layered ? "layered" : "region");
+    struct Case {
+        const char* name;
+        nlohmann::json settings;
+        bool stageShows;
+    } cases[] = {{"opaque", {{"Opaque", 1}}, true},
+                 {"layered", {{"Opaque", 0}, {"UseLayeredWindow", 1}}, false},
+                 {"region", {{"Opaque", 0}, {"UseLayeredWindow", 0}}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TestFolder folder;
-        nlohmann::json manifest = {{"settings", {{"Opaque", 0}, {"UseLayeredWindow", layered}}}};
-        auto started = Start(folder, PackPlayer(folder, Movie(300, 200), manifest));
+        auto started = Start(folder, PackPlayer(folder, Movie(300, 200), {{"settings", c.settings}}));
         ASSERT_NE(started.window, nullptr) << started.run.Log();
         SetWindowPos(started.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         RedrawWindow(started.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        Sleep(500);
         const RECT inner = ClientOnScreen(started.window);
-        EXPECT_EQ(ScreenPixel(inner.left + 50, inner.top + 50), RGB(255, 0, 0));
-        // The stage's background is not drawn in transparent mode: the desktop shows there.
-        EXPECT_EQ(ScreenPixel(inner.left + 200, inner.top + 150), desktop);
+        const struct {
+            int x, y;
+            COLORREF color;
+        } probes[] = {{inner.left + 50, inner.top + 50, RGB(255, 0, 0)},
+                      {inner.left + 200, inner.top + 150, RGB(0x33, 0x66, 0x99)},
+                      {inner.right - 1, inner.bottom - 1, RGB(0x33, 0x66, 0x99)}};
+        for (auto probe : std::span(probes).first(c.stageShows ? 3 : 2)) {
+            if (!c.stageShows && probe.color != RGB(255, 0, 0)) probe.color = desktop;
+            WaitUntil([&] { return ScreenPixel(probe.x, probe.y) == probe.color; }, 5000);
+            EXPECT_EQ(ScreenPixel(probe.x, probe.y), probe.color) << probe.x << "," << probe.y;
+        }
         EXPECT_EQ(started.run.Close(), 0u);
     }
 }

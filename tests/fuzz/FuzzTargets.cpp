@@ -49,8 +49,9 @@ private:
 
 }  // namespace
 
-void ExtractPackage(const uint8_t* data, size_t size) {
+int ExtractPackage(const uint8_t* data, size_t size) {
     FuzzFileSystem fs(data, size);
+    int completed = 0;
     for (const char* session : {"RazAriva", "A"}) {
         for (bool advanced : {true, false}) {
             package::TXovExeAppender appender(fs);
@@ -75,6 +76,7 @@ void ExtractPackage(const uint8_t* data, size_t size) {
             };
             try {
                 appender.Extract(session);
+                ++completed;
             } catch (const package::PackageError&) {
             }
             // A memory target never receives more than the item's size.
@@ -83,6 +85,7 @@ void ExtractPackage(const uint8_t* data, size_t size) {
             }
         }
     }
+    return completed;
 }
 
 void ReadRecord(const uint8_t* data, size_t size) {

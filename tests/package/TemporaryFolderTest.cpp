@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
-#include <thread>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "TestFolder.h"
 #include "package/PackageFormat.h"
@@ -85,12 +87,31 @@ TEST(TemporaryFolder, FileInTheWayIsSkippedAndAMissingParentIsAnError) {
     EXPECT_FALSE(FolderExists(temp / "missing"));
 }
 
+// Counts the waits between delete attempts instead of sleeping; `onWait` runs at each one.
+class CountedWaits {
+public:
+    explicit CountedWaits(std::function<void(int)> onWait = nullptr) : onWait_(std::move(onWait)) {
+        previous_ = package::SetRetryWait([this](DWORD delayMs) {
+            delays.push_back(delayMs);
+            if (onWait_) {
+                onWait_(static_cast<int>(delays.size()));
+            }
+        });
+    }
+    ~CountedWaits() { package::SetRetryWait(std::move(previous_)); }
+    std::vector<DWORD> delays;
+
+private:
+    std::function<void(int)> onWait_;
+    package::RetryWait previous_;
+};
+
 TEST(TemporaryFolder, RemovalTakesFilesThenFoldersDeepestFirst) {
     TestFolder temp;
     const std::string root = temp / "Sdr_Rt\\";
     package::PackageItems items;
     items.temporaryFolder = root;
-    const char* files[] = {"data\\a.dat", "sub\\deep\\c.dat", "d.dat"};
+    const char* files[] = {"data\\a.dat", "sub\\deep\\c.dat", "nest\\ed\\deeper\\e.dat", "d.dat"};
     for (const char* file : files) {
         temp.WriteFile(std::string("Sdr_Rt\\") + file, "x");
         items.extractedFiles.push_back(root + file);
@@ -102,17 +123,18 @@ TEST(TemporaryFolder, RemovalTakesFilesThenFoldersDeepestFirst) {
     temp.WriteFile("Sdr_Rt\\clock.exe", "MZ");
     items.satelliteTools.push_back({root + "clock.exe", "WEXAL.Clock"});
     items.satelliteTools.push_back({root + "never-written.exe", "WEXAL.Gone"});
-    items.itemFolders = {"data\\", "sub\\deep\\"};
+    items.itemFolders = {"data\\", "sub\\deep\\", "nest\\ed\\deeper\\"};
     temp.WriteFile("Sdr_Rt\\sub\\foreign.txt", "not ours");
 
     int between = 0;
-    const DWORD start = GetTickCount();
+    CountedWaits waits;
     package::RemoveExtractedItems(items, [&] { ++between; });
-    EXPECT_LT(GetTickCount() - start, 2000u) << "a file that is already gone is not retried";
-    EXPECT_EQ(between, 3);
+    EXPECT_TRUE(waits.delays.empty()) << "a file that is already gone is not retried";
+    EXPECT_EQ(between, 4);
     EXPECT_FALSE(FolderExists(root + "data"));
     EXPECT_FALSE(FolderExists(root + "sub\\deep"));
     EXPECT_TRUE(FolderExists(root + "sub")) << "a folder with someone else's file stays";
+    EXPECT_FALSE(FolderExists(root + "nest")) << "the parents of a nested tag folder go with it";
     EXPECT_FALSE(FolderExists(root + "tool"));
     EXPECT_FALSE(FileExists(root + "clock.exe"));
     EXPECT_FALSE(FileExists(root + "readme.txt"));
@@ -123,20 +145,36 @@ TEST(TemporaryFolder, RemovalTakesFilesThenFoldersDeepestFirst) {
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
 }
 
-TEST(TemporaryFolder, LockedSatelliteToolIsRetriedUntilReleased) {
+TEST(TemporaryFolder, LockedFileIsRetriedUntilReleasedOrTwentyTwoAttempts) {
     TestFolder temp;
     temp.WriteFile("tool.exe", "MZ");
-    HANDLE lock =
-        CreateFileA((temp / "tool.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    // Released from another thread after a few attempts.
-    std::thread release([lock] {
-        Sleep(300);
-        CloseHandle(lock);
-    });
-    EXPECT_TRUE(package::DeleteFileWithRetries(temp / "tool.exe"));
-    release.join();
-    EXPECT_FALSE(FileExists(temp / "tool.exe"));
+    temp.WriteFile("held.exe", "MZ");
+    auto lock = [&](const char* name) {
+        return win::UniqueFile(
+            CreateFileA((temp / name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    };
+    {
+        // Released at the third wait: the fourth attempt deletes it.
+        win::UniqueFile held = lock("tool.exe");
+        ASSERT_TRUE(held);
+        CountedWaits waits([&](int count) {
+            if (count == 3) {
+                held.Reset();
+            }
+        });
+        EXPECT_TRUE(package::DeleteFileWithRetries(temp / "tool.exe"));
+        EXPECT_EQ(waits.delays, (std::vector<DWORD>{111, 111, 111}));
+        EXPECT_FALSE(FileExists(temp / "tool.exe"));
+    }
+    {
+        // Never released: 22 attempts, so 21 waits of 111 ms, and the file stays.
+        win::UniqueFile held = lock("held.exe");
+        ASSERT_TRUE(held);
+        CountedWaits waits;
+        EXPECT_FALSE(package::DeleteFileWithRetries(temp / "held.exe"));
+        EXPECT_EQ(waits.delays, std::vector<DWORD>(21, 111));
+        EXPECT_TRUE(FileExists(temp / "held.exe"));
+    }
 }
 
 }  // namespace

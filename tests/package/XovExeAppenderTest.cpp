@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <string>
@@ -117,13 +118,25 @@ void ResealSession(std::vector<uint8_t>& file, size_t pos) {
 
 TEST(PackageFormat, ChecksumAndMulDiv) {
     const uint8_t bytes[] = {1, 2, 3};
-    EXPECT_EQ(Checksum(bytes), uint32_t((1 * 3 + 2) * 3 + 3));
-    std::vector<uint8_t> many(100, 0xFF);
-    uint32_t expected = 0;
-    for (uint8_t b : many) {
-        expected = expected * 3 + b;
-    }
-    EXPECT_EQ(Checksum(many), expected);  // wraps modulo 2^32
+    EXPECT_EQ(Checksum(bytes), 18u);                                    // (1 * 3 + 2) * 3 + 3
+    EXPECT_EQ(Checksum(std::vector<uint8_t>(100, 0xFF)), 0xB46DDE18u);  // 255 * (3^100 - 1) / 2, modulo 2^32
+
+    // A session header laid out by hand from the format table; its checksum was worked out independently.
+    uint8_t header[kSessionHeaderSize] = {0xA3, 0x61, 0x4A, 0x6A, 0xE1, 0xFC, 0xFF, 0xFF};  // magic, first item -799
+    header[0x0C] = 1;                                                                       // one item
+    header[0x14] = 3;                                                                       // three bytes in all
+    header[0x58] = 8;
+    std::memcpy(&header[0x59], "RazAriva", 8);
+    const uint8_t checksumAndVersion[8] = {0x31, 0xC1, 0xD9, 0xAC, 0x0C, 0xBF, 0xF9, 0x8C};
+    std::memcpy(&header[0xD4], checksumAndVersion, 8);
+    ASSERT_TRUE(IsValidSessionHeader(header));
+    const SessionHeader parsed = ParseSessionHeader(header, "hand-made");
+    EXPECT_EQ(parsed.name, "RazAriva");
+    EXPECT_EQ(parsed.itemCount, 1u);
+    EXPECT_EQ(parsed.totalSize, 3u);
+    EXPECT_EQ(FirstItemPosition(parsed, 1000), 201);
+    header[0xD4] ^= 1;
+    EXPECT_FALSE(IsValidSessionHeader(header));
 
     EXPECT_EQ(MulDiv(100, 1, 3), 33);
     EXPECT_EQ(MulDiv(100, 2, 3), 67);
@@ -235,9 +248,10 @@ TEST(Appender, ProgressIsRoundedPerBlockAndPerSession) {
         (e.kind == "item" ? item : all).push_back(e.percentage);
     }
     // a.bin: 0, then after each 65536-byte block, the last block taking the rest; b.bin: 0 and 100.
-    EXPECT_EQ(item, (std::vector<int>{0, MulDiv(100, 65536, 131172), MulDiv(100, 131072, 131172), 100, 0, 100}));
-    // Before and after each item.
-    EXPECT_EQ(all, (std::vector<int>{0, MulDiv(100, 131172, 131175), MulDiv(100, 131172, 131175), 100}));
+    // 65536 / 131172 is 49.96 %, 131072 / 131172 is 99.92 %: rounded, not cut.
+    EXPECT_EQ(item, (std::vector<int>{0, 50, 100, 100, 0, 100}));
+    // Before and after each item; 131172 / 131175 is 99.998 %.
+    EXPECT_EQ(all, (std::vector<int>{0, 100, 100, 100}));
 }
 
 TEST(Appender, SessionFoundBehindTrailingBytesOnlyWithinTheSearchWindow) {
@@ -286,6 +300,40 @@ TEST(Appender, StepsBackThroughSessionsInBothForms) {
         Reader absent(fs);
         EXPECT_EQ(ErrorOf([&] { absent.appender.Extract("razariva"); }),
                   "Session not found on extract from " + kPackage);
+    }
+}
+
+TEST(Appender, EarlierSessionIsHeldToItsOwnHeader) {
+    // Two sessions: "First" ends with its header, which the items of "RazAriva" follow.
+    auto twoSessions = [](MemoryFileSystem& fs) -> std::vector<uint8_t>& {
+        WritePackage(fs, {{"First", {Item("one.txt", Compressible(400, 12))}},
+                          {"RazAriva", {Item("two.txt", Bytes("second session"))}}});
+        return fs.files[kPackage];
+    };
+    {
+        // Its item's stored size one byte into its session header.
+        MemoryFileSystem fs;
+        std::vector<uint8_t>& file = twoSessions(fs);
+        WriteU32(&file[3000 + kItemStoredSize], ReadU32(&file[3000 + kItemStoredSize]) + 1);
+        ResealItem(file, 3000);
+        Reader r(fs);
+        EXPECT_EQ(ErrorOf([&] { r.appender.Extract("First"); }),
+                  "Item \"one.txt\" (tag \"\") runs past the end of the package on extract from " + kPackage);
+        EXPECT_FALSE(fs.files.count(kOut + "one.txt"));
+    }
+    {
+        // A damaged earlier header is not a session, also under the advanced search; the last one still is.
+        MemoryFileSystem fs;
+        std::vector<uint8_t>& file = twoSessions(fs);
+        const size_t header = 3000 + kItemHeaderSize + ReadU32(&file[3000 + kItemStoredSize]);
+        ASSERT_TRUE(IsValidSessionHeader(std::span(file).subspan(header).first<kSessionHeaderSize>()));
+        file[header + kSessionName + 1] ^= 0x20;  // "first": the checksum no longer matches
+        Reader r(fs);
+        r.appender.SetAdvancedSessionSearch(true);
+        EXPECT_EQ(ErrorOf([&] { r.appender.Extract("First"); }), "Session not found on extract from " + kPackage);
+        EXPECT_FALSE(fs.files.count(kOut + "one.txt"));
+        EXPECT_EQ(ErrorOf([&] { r.appender.Extract("RazAriva"); }), "(no error)");
+        EXPECT_EQ(fs.Text(kOut + "two.txt"), "second session");
     }
 }
 
@@ -475,36 +523,117 @@ TEST(Appender, FirstItemFoundByForwardScanAfterStrayBytes) {
               "File prefix format error on extract from " + kPackage);
 }
 
-// Damaged packages: each ends with its error, writes nothing outside the target and leaves no partial file.
+// Damaged packages: each ends with its error, writes nothing outside the target and leaves no partial file. The
+// package holds a compressed item, a raw one and a compressed last item right before the session header.
 struct Damage {
     const char* what;
     std::function<void(std::vector<uint8_t>& file, size_t firstItem, size_t session)> apply;
     std::string expected;  // a part of the error text
 };
 
+void PrintTo(const Damage& damage, std::ostream* os) {
+    *os << damage.what;
+}
+
+const std::vector<PackageItem>& DamagedPackageItems() {
+    static const std::vector<PackageItem> items = {Item("first.txt", Compressible(5000, 10)),
+                                                   Item("second.txt", Bytes("raw")),
+                                                   Item("third.txt", Compressible(300, 11))};
+    return items;
+}
+
 class DamagedPackage : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedPackage, EndsWithAClearError) {
     MemoryFileSystem fs;
-    WritePackage(fs, {{"RazAriva", {Item("first.txt", Compressible(5000, 10)), Item("second.txt", Bytes("raw"))}}});
+    WritePackage(fs, {{"RazAriva", DamagedPackageItems()}});
     std::vector<uint8_t>& file = fs.files[kPackage];
     GetParam().apply(file, 3000, file.size() - kSessionHeaderSize);
     Reader r(fs);
+    r.appender.SetAdvancedSessionSearch(true);
     const std::string error = ErrorOf([&] { r.appender.Extract("RazAriva"); });
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+    // Only whole items before the damage may have been written; the last item never is.
     for (const auto& [path, bytes] : fs.files) {
-        EXPECT_TRUE(path == kImage || path == kPackage || path == kOut + "first.txt") << "unexpected file " << path;
+        if (path == kImage || path == kPackage) {
+            continue;
+        }
+        if (path == kOut + "first.txt") {
+            EXPECT_EQ(bytes, DamagedPackageItems()[0].bytes);
+        } else if (path == kOut + "second.txt") {
+            EXPECT_EQ(bytes, DamagedPackageItems()[1].bytes);
+        } else {
+            ADD_FAILURE() << "unexpected file " << path;
+        }
     }
 }
 
+size_t NextItem(const std::vector<uint8_t>& file, size_t item) {
+    return item + kItemHeaderSize + ReadU32(&file[item + kItemStoredSize]);
+}
 size_t SecondItem(const std::vector<uint8_t>& file, size_t firstItem) {
-    return firstItem + kItemHeaderSize + ReadU32(&file[firstItem + kItemStoredSize]);
+    return NextItem(file, firstItem);
+}
+size_t ThirdItem(const std::vector<uint8_t>& file, size_t firstItem) {
+    return NextItem(file, NextItem(file, firstItem));
 }
 
 void SetItemText(std::vector<uint8_t>& file, size_t item, size_t offset, const std::string& text) {
     WriteShortString(&file[item + offset], 255, text);
     ResealItem(file, item);
 }
+
+// Cuts the last item's stored bytes to `keep` (a truthful stored size, a shorter stream); the session header moves
+// back with them and its offset to the first item is mended.
+void CutLastItem(std::vector<uint8_t>& file, size_t item, size_t keep) {
+    const size_t stored = ReadU32(&file[item + kItemStoredSize]);
+    const size_t data = item + kItemHeaderSize;
+    file.erase(file.begin() + long(data + keep), file.begin() + long(data + stored));
+    WriteU32(&file[item + kItemStoredSize], uint32_t(keep));
+    ResealItem(file, item);
+    const size_t session = file.size() - kSessionHeaderSize;
+    WriteU32(&file[session + kSessionFirstItem], uint32_t(int32_t(3000) - int32_t(session)));
+    ResealSession(file, session);
+}
+
+// The zlib stream of the last item cut inside its Adler-32 trailer, right before it, inside the deflate data, after
+// its two-byte header, and to nothing: the bytes delivered may be complete, but the stream is not.
+std::vector<Damage> CutStreams() {
+    std::vector<Damage> cuts;
+    static const std::string names[] = {"1 byte",
+                                        "2 bytes",
+                                        "3 bytes",
+                                        "4 bytes (the whole trailer)",
+                                        "5 bytes",
+                                        "8 bytes",
+                                        "all but the 2-byte header",
+                                        "all bytes"};
+    const int fromEnd[] = {1, 2, 3, 4, 5, 8, -2, -0};
+    for (size_t i = 0; i < std::size(fromEnd); ++i) {
+        const int n = fromEnd[i];
+        const bool keepFromStart = i >= 6;
+        cuts.push_back(Damage{names[i].c_str(),
+                              [n, keepFromStart](auto& f, size_t first, size_t) {
+                                  const size_t third = ThirdItem(f, first);
+                                  const size_t stored = ReadU32(&f[third + kItemStoredSize]);
+                                  CutLastItem(f, third, keepFromStart ? size_t(-n) : stored - size_t(n));
+                              },
+                              "Extract error on C:\\out\\third.txt"});
+    }
+    return cuts;
+}
+
+std::string DamageName(const ::testing::TestParamInfo<Damage>& info) {
+    std::string name = info.param.what;
+    for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ZlibStreamCut, DamagedPackage, ::testing::ValuesIn(CutStreams()), DamageName);
 
 INSTANTIATE_TEST_SUITE_P(
     Package,
@@ -516,6 +645,15 @@ INSTANTIATE_TEST_SUITE_P(
                    ResealItem(f, first);
                },
                "\"first.txt\" (tag \"\") runs past the end of the package"},
+        Damage{"last item one byte into the session header",
+               [](auto& f, size_t first, size_t) {
+                   const size_t third = ThirdItem(f, first);
+                   WriteU32(&f[third + kItemStoredSize], ReadU32(&f[third + kItemStoredSize]) + 1);
+                   ResealItem(f, third);
+               },
+               "\"third.txt\" (tag \"\") runs past the end of the package"},
+        Damage{"wrong Adler-32 trailer", [](auto& f, size_t first, size_t s) { f[s - 1] ^= 0x01; },
+               "Extract error on C:\\out\\third.txt"},
         Damage{"item count the file cannot hold",
                [](auto& f, size_t, size_t s) {
                    WriteU32(&f[s + kSessionItemCount], 0xFFFFFFFF);
@@ -555,7 +693,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ResealSession(f, s);
                },
                "Session header points outside the file"},
-        Damage{"second item header damaged", [](auto& f, size_t first, size_t) { f[SecondItem(f, first) + 10] ^= 1; },
+        Damage{"second item header damaged, not searched past",
+               [](auto& f, size_t first, size_t) { f[SecondItem(f, first) + 10] ^= 1; },
                "File prefix format error on extract from C:\\in\\packaged.exe"},
         Damage{
             "name climbing out of the target folder",
@@ -570,12 +709,4 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"tag climbing out of the temporary folder",
                [](auto& f, size_t first, size_t) { SetItemText(f, SecondItem(f, first), kItemTag, "sub\\..\\..\\"); },
                "(tag \"sub\\..\\..\\\") would be written outside the target folder"}),
-    [](const ::testing::TestParamInfo<Damage>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            if (!isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
-    });
+    DamageName);

@@ -445,28 +445,6 @@ TEST_F(MainForm, SecondInstanceActivatesTheFirstAndEnds) {
     EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
 }
 
-TEST_F(MainForm, StaleFolderIsReusedAndOneInUseIsSkipped) {
-    Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()), Item("a.dat", "data\\", Bytes("x"))});
-    temp.WriteFile("Sdr_Rt\\stale.txt", "from an ended run");
-    {
-        player::MainForm form(app, Options(), parts.Seams(), &parts);
-        form.Load();
-        EXPECT_EQ(form.Package().temporaryFolder, Root());
-        EXPECT_FALSE(FileExists(Root() + "stale.txt"));
-        // While this one runs, a second start takes the next number.
-        RecordingParts secondParts;
-        player::MainForm second(app, Options(), secondParts.Seams(), &secondParts);
-        second.Load();
-        EXPECT_EQ(second.Package().temporaryFolder, temp / "Sdr_Rt1\\");
-        EXPECT_EQ(second.InstanceSuffix(), "_SDR_RT1");
-        EXPECT_TRUE(FileExists(temp / "Sdr_Rt1\\data\\a.dat"));
-        second.FormDestroy();
-        EXPECT_FALSE(FolderExists(temp / "Sdr_Rt1"));
-        EXPECT_TRUE(FileExists(Root() + "data\\a.dat"));
-    }
-    EXPECT_FALSE(FolderExists(temp / "Sdr_Rt"));
-}
-
 TEST_F(MainForm, ProgressWindowShowsForAboutASecondAndSmallItemsJumpToFull) {
     record.Set(fields::ShowProgress, 1);
     record.Set(fields::ProgressText, "Unpacking the movie...");

@@ -6,6 +6,7 @@
 
 #include "TestFolder.h"
 #include "forms/Application.h"
+#include "hooks/VirtualFileTable.h"
 #include "package/ItemRouting.h"
 #include "package/PackageWriter.h"
 #include "package/SettingsRecord.h"
@@ -279,6 +280,89 @@ TEST_F(MainWindowTest, BorderSchemeFramesTheMovieArea) {
     EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 0), topLeft.x);
     EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 2), topLeft.y);
     EXPECT_GT(topLeft.y, 0);
+}
+
+TEST_F(MainWindowTest, CustomSizeKeepsTheMovieShapeInsideEachFrameKind) {
+    // A custom 500 x 500 window for a 200 x 100 movie: the width stays and the height shrinks until the area left
+    // for the movie inside the frame is twice as wide as high.
+    struct Case {
+        const char* name;
+        int noFrame, resizable;
+        bool skinned;
+    } cases[] = {{"no frame", 1, 0, false},
+                 {"dialog frame", 0, 0, false},
+                 {"sizing frame", 0, 1, false},
+                 {"skinned edge", 1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.Set(fields::CustomSize, 1);
+        record.Set(fields::WindowWidth, 500);
+        record.Set(fields::WindowHeight, 500);
+        record.Set(fields::NoFrame, c.noFrame);
+        record.Set(fields::Resizable, c.resizable);
+        record.Set(fields::UseBorderScheme, c.skinned ? 1 : 0);
+        scheme = c.skinned ? BorderScheme() : std::vector<uint8_t>();
+        Start();
+        RECT bounds{};
+        GetWindowRect(form->Handle(), &bounds);
+        RECT movieArea = window->InnerRect();
+        if (!c.skinned) {
+            GetClientRect(form->Handle(), &movieArea);
+        }
+        const int movieWidth = movieArea.right - movieArea.left;
+        const int movieHeight = movieArea.bottom - movieArea.top;
+        EXPECT_EQ(bounds.right - bounds.left, 500);
+        EXPECT_EQ(movieHeight, (movieWidth + 1) / 2) << movieWidth << " x " << movieHeight;
+        if (c.noFrame == 0 || c.skinned) {
+            EXPECT_GT(bounds.bottom - bounds.top - movieHeight, 0) << "the frame adds to the height";
+        }
+        form.reset();
+    }
+}
+
+TEST_F(MainWindowTest, CopiedFilesOfTheirKindOnlyAndWithinTheirLengths) {
+    Start();
+    // Name length, "c.txt", data length, "xyz": 16 bytes, and one more that the lengths leave out.
+    auto payload = [](uint32_t dataLength) {
+        std::vector<uint8_t> bytes = {5, 0, 0, 0, 'c', '.', 't', 'x', 't', 0, 0, 0, 0, 'x', 'y', 'z', '!'};
+        bytes[9] = static_cast<uint8_t>(dataLength);
+        return bytes;
+    };
+    struct Case {
+        ULONG_PTR kind;
+        uint32_t dataLength;
+        DWORD handedOver;
+        LRESULT result;
+        const char* stored;  // nullptr: nothing stored
+    } cases[] = {
+        {110, 3, 16, 0, nullptr}, {112, 3, 16, 0, nullptr},  // another kind is not a copied file
+        {111, 3, 15, 0, nullptr},                            // one byte short of the data
+        {111, 3, 16, 1, "xyz"},   {111, 3, 17, 1, "xyz"},    // exactly, and with a byte the lengths leave out
+        {111, 4, 16, 0, nullptr},                            // a data length one past what is handed over
+        {111, 4, 17, 1, "xyz!"},                             // the extra byte taken in
+        {111, 0, 8, 0, nullptr},                             // the name cut
+        {111, 0, 12, 0, nullptr},                            // the data length cut
+        {111, 0, 13, 1, ""},                                 // no data
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string name = "c" + std::to_string(index++);
+        SCOPED_TRACE(name + " kind " + std::to_string(c.kind) + " length " + std::to_string(c.dataLength) + " of " +
+                     std::to_string(c.handedOver));
+        std::vector<uint8_t> bytes = payload(c.dataLength);
+        bytes[4] = static_cast<uint8_t>(name[0]);
+        bytes[5] = static_cast<uint8_t>(name[1]);  // a name of its own: "c0txt", "c1txt", ...
+        const std::string storedName = name + std::string(bytes.begin() + 6, bytes.begin() + 9);
+        COPYDATASTRUCT data{c.kind, c.handedOver, bytes.data()};
+        EXPECT_EQ(SendMessageA(form->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), c.result);
+        const auto file = hooks::VirtualFiles().Get(storedName);
+        if (c.stored) {
+            ASSERT_TRUE(file.has_value());
+            EXPECT_EQ(std::string(file->begin(), file->end()), c.stored);
+        } else {
+            EXPECT_FALSE(file.has_value());
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {

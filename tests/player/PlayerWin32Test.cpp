@@ -60,10 +60,9 @@ TEST(Monitors, TheSingleScreenIsTheOnlyMonitor) {
 
 TEST(FindFlashModule, FindsOnlyALoadedModule) {
     EXPECT_EQ(player::FindFlashModule(), nullptr);
+    // The test program's target depends on the stand-in control, so it is always built beside it.
     const std::string path = testing_support::BinFolder() + "\\Flash.ocx";
-    if (!testing_support::FileExists(path)) {
-        GTEST_SKIP() << "the stand-in control is not built";
-    }
+    ASSERT_TRUE(testing_support::FileExists(path)) << path;
     HMODULE module = LoadLibraryA(path.c_str());
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(player::FindFlashModule(), module);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "player/ShowGeometry.h"
 
@@ -56,7 +58,18 @@ TEST(ShowGeometry, AnchorRuleTable) {
 TEST(ShowGeometry, CustomSizeAndFitting) {
     EXPECT_EQ(CustomWindowSize(800, 800, false, 1024, 768), (WindowSize{800, 800}));
     EXPECT_EQ(CustomWindowSize(50, 25, true, 1024, 768), (WindowSize{512, 192}));
-    EXPECT_EQ(CustomWindowSize(33, 33, true, 1000, 1000), (WindowSize{330, 330}));  // product first, truncated
+    // Percentages: the product first, then cut (not rounded): 1024 * 33 / 100 = 337.92, 768 * 66 / 100 = 506.88.
+    struct Percent {
+        int32_t width, height, monitorWidth, monitorHeight;
+        WindowSize expected;
+    } percents[] = {
+        {50, 25, 1024, 768, {512, 192}}, {33, 66, 1024, 768, {337, 506}}, {33, 33, 1000, 1000, {330, 330}},
+        {99, 1, 1600, 1199, {1584, 11}}, {1, 1, 99, 50, {0, 0}},          {150, 100, 1000, 700, {1500, 700}},
+    };
+    for (const Percent& p : percents) {
+        EXPECT_EQ(CustomWindowSize(p.width, p.height, true, p.monitorWidth, p.monitorHeight), p.expected)
+            << p.width << "% x " << p.height << "% of " << p.monitorWidth << " x " << p.monitorHeight;
+    }
 
     struct Case {
         WindowSize current;
@@ -156,25 +169,39 @@ TEST(ShowGeometry, CopiedFilePayloads) {
     ASSERT_TRUE(ParseCopiedFile(ok.data(), ok.size(), file));
     EXPECT_EQ(file.name, "a.txt");
     EXPECT_EQ(std::string(file.data.begin(), file.data.end()), "abc");
-    auto empty = Payload(0, "", 0, "");
-    EXPECT_TRUE(ParseCopiedFile(empty.data(), empty.size(), file));
-    EXPECT_TRUE(file.name.empty());
-
-    struct Bad {
-        const char* what;
-        std::vector<uint8_t> bytes;
-    } bad[] = {
-        {"data length past the end", Payload(5, "a.txt", 4, "abc")},
-        {"name length past the end", Payload(50, "a.txt", 3, "abc")},
-        {"huge name length", Payload(0xFFFFFFF0u, "a.txt", 3, "abc")},
-        {"huge data length", Payload(5, "a.txt", 0xFFFFFFFFu, "abc")},
-        {"no data length", std::vector<uint8_t>{1, 0, 0, 0, 'x'}},
-        {"short", std::vector<uint8_t>{1, 0}},
-    };
-    for (const Bad& b : bad) {
-        EXPECT_FALSE(ParseCopiedFile(b.bytes.data(), b.bytes.size(), file)) << b.what;
-    }
     EXPECT_FALSE(ParseCopiedFile(nullptr, 0, file));
+}
+
+TEST(ShowGeometry, CopiedFileLengthsAroundTheEndOfTheData) {
+    // Every name length and data length near the number of bytes handed over, in a buffer of exactly that many
+    // bytes (the sanitizers see any read past it). The rule: 4 + name + 4 + data bytes must fit.
+    const uint32_t lengths[] = {0,  1,  2,  3,  4,  5,  6,  7,           8,           9,
+                                10, 11, 12, 13, 14, 15, 16, 0x7FFFFFFFu, 0xFFFFFFF8u, 0xFFFFFFFFu};
+    for (size_t size = 0; size <= 16; ++size) {
+        for (uint32_t nameLength : lengths) {
+            for (uint32_t dataLength : lengths) {
+                std::vector<uint8_t> whole(32);
+                for (size_t i = 0; i < whole.size(); ++i) {
+                    whole[i] = uint8_t('A' + i);
+                }
+                std::memcpy(whole.data(), &nameLength, 4);
+                if (nameLength <= 24) {
+                    std::memcpy(whole.data() + 4 + nameLength, &dataLength, 4);
+                }
+                const auto exact = std::make_unique<uint8_t[]>(size);
+                std::memcpy(exact.get(), whole.data(), size);
+                const bool fits = 8 + uint64_t(nameLength) + dataLength <= size;
+                CopiedFile parsed;
+                ASSERT_EQ(ParseCopiedFile(exact.get(), size, parsed), fits)
+                    << "name " << nameLength << ", data " << dataLength << " in " << size << " bytes";
+                if (fits) {
+                    EXPECT_EQ(parsed.name, std::string(whole.begin() + 4, whole.begin() + 4 + nameLength));
+                    EXPECT_EQ(parsed.data, std::vector<uint8_t>(whole.begin() + 8 + nameLength,
+                                                                whole.begin() + 8 + nameLength + dataLength));
+                }
+            }
+        }
+    }
 }
 
 TEST(ShowGeometry, KeyCommandsAreLookedUpInTheCountedEntries) {
