@@ -37,6 +37,12 @@ win::UniqueMutex CreateFolderMutex(const std::string& path);
 // Deletes a file, trying up to `attempts` times `delayMs` apart while it still exists.
 bool DeleteFileWithRetries(const std::string& path, int attempts = 22, DWORD delayMs = 111);
 
+// Removes one extracted file at exit: clears a read-only attribute, deletes with retries, and hands what still
+// cannot go to the removal at the next restart. True when the file is gone.
+bool RemoveFileAtExit(const std::string& path);
+// Asks the system to delete a file or an empty folder at the next restart (failures are ignored).
+void ScheduleRemovalAtRestart(const std::string& path);
+
 // Removal steps for the files read's lists: the extracted files (in list order, `between` runs between files),
 // the satellite configurations from last to first, the satellite tools, then the tag folders bottom-up.
 void RemoveExtractedItems(PackageItems& items, const std::function<void()>& between);

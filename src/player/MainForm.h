@@ -20,6 +20,7 @@
 #include "player/MovieControl.h"
 #include "player/MovieImportHooks.h"
 #include "player/PartSeams.h"
+#include "player/UserPreferences.h"
 #include "player/WindowState.h"
 #include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
@@ -43,6 +44,7 @@ void InitializeSystemValues();
 inline constexpr int kQuitSettingsMissing = 1;
 inline constexpr int kQuitPackageUnreadable = 2;
 inline constexpr int kQuitNoMovieControl = 3;
+inline constexpr int kQuitPasswordRefused = 4;  // three wrong passwords, or the prompt cancelled
 
 struct StartupOptions {
     std::string exePath;                 // the running executable; empty: asked from the system
@@ -121,6 +123,8 @@ public:
     // The movie command interface, once the movie's events are connected.
     MovieCommands* Commands() const { return commands_.get(); }
     ImportHookSeam& ImportHooks() const { return *seams_.importHooks; }
+    // The user preferences, their dialog and menu toggles.
+    UserPreferences& Preferences() { return *preferences_; }
 
     // What the progress window showed last (kept for the test of the item bar).
     int LastItemPercent() const { return lastItemPercent_; }
@@ -134,6 +138,10 @@ private:
     bool FilesRead();
     void SetEnvironmentValues();
     void MakeTopmost();
+    // The start-up password; false when it was refused (the program then ends with kQuitPasswordRefused).
+    bool PasswordAccepted();
+    // Ends a start whose package or movie cannot be played: the reason in a box, then the quit code.
+    void FailStart(const std::string& reason, int quitCode);
     // Makes the main window for this form's window unless it is there already; false without a movie control.
     bool MakeMainWindow();
 
@@ -161,6 +169,7 @@ private:
     WindowState state_;
 
     // The parts, in the order they are made; the window goes first and the movie control after it.
+    std::unique_ptr<UserPreferences> preferences_;
     MonitorChoice monitor_;
     std::unique_ptr<MovieControl> ownMovie_;
     MovieControl* movie_;
