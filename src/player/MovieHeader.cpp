@@ -170,7 +170,8 @@ bool IsFlashMovie(const uint8_t* swf, size_t size) {
     if (!swf || size < 8) {
         return false;
     }
-    return (swf[0] == 'F' || swf[0] == 'C') && swf[1] == 'W' && swf[2] == 'S' && swf[3] != 0;
+    // "ZWS" (LZMA) movies are Flash movies too, even where the header reader cannot look inside them.
+    return (swf[0] == 'F' || swf[0] == 'C' || swf[0] == 'Z') && swf[1] == 'W' && swf[2] == 'S' && swf[3] != 0;
 }
 
 }  // namespace player
