@@ -345,6 +345,37 @@ TEST(Setup, StoredValuesOfAnotherTypeOrNumberAreIgnored) {
     DeletePreferences(exeName);
 }
 
+TEST(Setup, MenuTogglesStoreAndApplyButTheLockWins) {
+    constexpr WPARAM kToggleAlwaysOnTop = 135;
+    constexpr WPARAM kOpenPreferences = 143;
+    for (const int mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        TestFolder folder;
+        const std::string exeName = "toggle_player.exe";
+        DeletePreferences(exeName);
+        const std::string exe = PackPlayer(folder, Movie(), Manifest({{"AlwaysOnTopMode", mode}}), exeName);
+        auto run = StartPlayer(folder, exe);
+        HWND main = run.WaitForMainWindow();
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main) != FALSE; }));
+        PostMessageA(main, WM_COMMAND, kToggleAlwaysOnTop, 0);
+        // The flipped value is stored; the lock sets the preference back at once.
+        EXPECT_TRUE(WaitUntil([&] { return ReadPreference(exeName, "AlwaysOnTop") == 1; }, 5000));
+        EXPECT_TRUE(
+            WaitUntil([&] { return ((GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) == (mode == 2); }, 5000));
+        // The Setup command opens the dialog; closing it leaves the movie running.
+        PostMessageA(main, WM_COMMAND, kOpenPreferences, 0);
+        HWND setup = WaitForSetupForm(run);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(IsWindowVisible(GetDlgItem(setup, kAlwaysOnTopBox)) != FALSE, mode == 2);
+        PostMessageA(setup, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(setup); }, 5000));
+        EXPECT_EQ(run.WaitForExit(500), STILL_ACTIVE);
+        EXPECT_EQ(run.Close(), 0u);
+        DeletePreferences(exeName);
+    }
+}
+
 // The offset of a packed item's stored data, found by its file name.
 size_t ItemData(const std::vector<uint8_t>& exe, const std::string& name, uint32_t& storedSize) {
     std::string field(1, static_cast<char>(name.size()));
