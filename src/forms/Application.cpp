@@ -43,6 +43,11 @@ void Application::Initialize() {
     params.x = ::GetSystemMetrics(SM_CXSCREEN) / 2;
     params.y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
     CreateHandle(params);
+    // The button shows the program's icon.
+    HICON icon = ::LoadIconA(ModuleInstance(), "MAINICON");
+    icon = icon ? icon : ::LoadIcon(nullptr, IDI_APPLICATION);
+    ::SetClassLongPtrA(Handle(), GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
+    ::SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 }
 
 std::string Application::Title() const {
@@ -104,7 +109,12 @@ void Application::Terminate(int code) {
 
 void Application::Minimize() {
     if (HandleAllocated() && !IsMinimized()) {
-        ::ShowWindow(Handle(), SW_MINIMIZE);
+        // The forms go with their owner, as the system does for a minimized owner window.
+        ::ShowOwnedPopups(Handle(), FALSE);
+        ::ShowWindow(Handle(), taskbarButton_ ? SW_MINIMIZE : SW_SHOWMINNOACTIVE);
+        if (!taskbarButton_) {
+            ::ShowWindow(Handle(), SW_HIDE);
+        }
         if (OnMinimize) {
             OnMinimize();
         }
@@ -114,6 +124,10 @@ void Application::Minimize() {
 void Application::Restore() {
     if (HandleAllocated() && IsMinimized()) {
         ::ShowWindow(Handle(), SW_RESTORE);
+        if (!taskbarButton_) {
+            ::ShowWindow(Handle(), SW_HIDE);
+        }
+        ::ShowOwnedPopups(Handle(), TRUE);
         if (mainForm_ && mainForm_->HandleAllocated()) {
             ::SetForegroundWindow(mainForm_->Handle());
         }
@@ -121,6 +135,32 @@ void Application::Restore() {
             OnRestore();
         }
     }
+}
+
+void Application::SetTaskbarButton(bool shown) {
+    taskbarButton_ = shown;
+    if (!HandleAllocated()) {
+        return;
+    }
+    if (shown) {
+        // A window of no size: only its button and Alt+Tab entry show.
+        ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                       SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    } else {
+        ::ShowWindow(Handle(), SW_HIDE);
+    }
+}
+
+bool Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    // Activating the program through its button activates the main form.
+    if (message == WM_SETFOCUS && mainForm_ && mainForm_->HandleAllocated() && !IsMinimized() &&
+        ::IsWindowVisible(mainForm_->Handle())) {
+        HWND target = ::GetLastActivePopup(mainForm_->Handle());
+        ::SetFocus(target && ::IsWindowVisible(target) ? target : mainForm_->Handle());
+        result = 0;
+        return true;
+    }
+    return Window::HandleMessage(message, wParam, lParam, result);
 }
 
 void Application::BringToFront() {

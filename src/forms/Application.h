@@ -43,8 +43,13 @@ public:
     bool Terminated() const noexcept { return terminated_; }
     int ExitCode() const noexcept { return exitCode_; }
 
+    // Minimizes or restores the whole program: the application window and every form it owns.
     void Minimize();
     void Restore();
+    // Shows the application window, which carries the program's one taskbar button and Alt+Tab entry (the forms
+    // it owns get none), or hides it for a program without a button.
+    void SetTaskbarButton(bool shown);
+    bool TaskbarButton() const noexcept { return taskbarButton_; }
     void BringToFront();
     bool IsMinimized() const;
 
@@ -62,6 +67,7 @@ protected:
     Handled OnSysCommand(UINT command, POINT cursor) override;
     Handled OnActivateApp(bool active) override;
     Handled OnClose() override;
+    bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
     bool ProcessMessage(MSG& msg);
@@ -70,6 +76,7 @@ private:
     bool terminated_ = false;
     int exitCode_ = 0;
     std::string title_;
+    bool taskbarButton_ = false;
 };
 
 }  // namespace forms

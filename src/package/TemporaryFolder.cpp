@@ -164,16 +164,36 @@ RetryWait SetRetryWait(RetryWait wait) {
     return std::exchange(CurrentRetryWait(), std::move(wait));
 }
 
+bool RemoveFileAtExit(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    // Someone made it read-only while the program ran: the attribute is ours to clear on our own file.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        ::SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    }
+    if (DeleteFileWithRetries(path) || ::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    ScheduleRemovalAtRestart(path);
+    return false;
+}
+
+void ScheduleRemovalAtRestart(const std::string& path) {
+    ::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 void RemoveExtractedItems(PackageItems& items, const std::function<void()>& between) {
     for (const std::string& file : items.extractedFiles) {
-        ::DeleteFileA(file.c_str());
+        RemoveFileAtExit(file);
         if (between) {
             between();
         }
     }
     // Untagged files are not on the list other parts read, but the folder cannot go while they are in it.
     for (const std::string& file : items.rootFiles) {
-        ::DeleteFileA(file.c_str());
+        RemoveFileAtExit(file);
     }
     for (auto it = items.satelliteIniEntries.rbegin(); it != items.satelliteIniEntries.rend(); ++it) {
         if (!it->empty() && it->back() == '\\') {
@@ -191,7 +211,10 @@ void RemoveExtractedItems(PackageItems& items, const std::function<void()>& betw
             folder.pop_back();
         }
         while (!folder.empty()) {
-            ::RemoveDirectoryA((items.temporaryFolder + folder).c_str());
+            const std::string path = items.temporaryFolder + folder;
+            if (!::RemoveDirectoryA(path.c_str()) && FolderExists(path)) {
+                ScheduleRemovalAtRestart(path);
+            }
             const size_t slash = folder.find_last_of('\\');
             folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
         }
@@ -201,7 +224,11 @@ void RemoveExtractedItems(PackageItems& items, const std::function<void()>& betw
 void RemoveTemporaryFolder(const std::string& temporaryFolder, const std::string& programFolder) {
     ::SetCurrentDirectoryA(programFolder.c_str());
     if (!temporaryFolder.empty()) {
-        ::RemoveDirectoryA(WithoutBackslash(temporaryFolder).c_str());
+        const std::string folder = WithoutBackslash(temporaryFolder);
+        // A folder a file could not leave goes at the next restart, after that file.
+        if (!::RemoveDirectoryA(folder.c_str()) && FolderExists(folder)) {
+            ScheduleRemovalAtRestart(folder);
+        }
     }
 }
 

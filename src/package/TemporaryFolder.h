@@ -41,6 +41,11 @@ bool DeleteFileWithRetries(const std::string& path, int attempts = 22, DWORD del
 // An empty function restores the default. Returns the previous one.
 using RetryWait = std::function<void(DWORD delayMs)>;
 RetryWait SetRetryWait(RetryWait wait);
+// Removes one extracted file at exit: clears a read-only attribute, deletes with retries, and hands what still
+// cannot go to the removal at the next restart. True when the file is gone.
+bool RemoveFileAtExit(const std::string& path);
+// Asks the system to delete a file or an empty folder at the next restart (failures are ignored).
+void ScheduleRemovalAtRestart(const std::string& path);
 
 // Removal steps for the files read's lists: the extracted files (in list order, `between` runs between files),
 // the satellite configurations from last to first, the satellite tools, then the tag folders bottom-up.

@@ -12,6 +12,8 @@ constexpr uint32_t kSetCursor = 0x0020;
 constexpr uint32_t kNcHitTest = 0x0084;
 constexpr uint32_t kRButtonDown = 0x0204;
 constexpr uint32_t kRButtonUp = 0x0205;
+constexpr uint32_t kMouseFirst = 0x0200;
+constexpr uint32_t kMouseWheel = 0x020A;
 }  // namespace
 
 bool BypassesMovieFilter(const FilterBypassInput& in) {
@@ -26,6 +28,10 @@ bool BypassesMovieFilter(const FilterBypassInput& in) {
 
 bool MouseIsMovieBound(bool formHoldsCapture, bool anyCapture, bool controlUnderPoint) {
     return formHoldsCapture || (!anyCapture && !controlUnderPoint);
+}
+
+bool MouseWithheld(uint32_t message, int mouseInteraction) {
+    return message >= kMouseFirst && message <= kMouseWheel && mouseInteraction != 1;
 }
 
 bool WindowDragStarts(const DragStartInput& in) {

@@ -24,6 +24,10 @@ bool BypassesMovieFilter(const FilterBypassInput& in);
 // control of the form lies under the point.
 bool MouseIsMovieBound(bool formHoldsCapture, bool anyCapture, bool controlUnderPoint);
 
+// With mouse interaction off a mouse message ($0200 to $020A) that reached the filter is dropped: it goes nowhere,
+// and nothing that follows a handled message (drag start, capture release) runs for it.
+bool MouseWithheld(uint32_t message, int mouseInteraction);
+
 // Whether a left press starts a window drag.
 struct DragStartInput {
     bool dragWithMovie = true;

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <stdexcept>
 
+#include "desktop/PasswordDialog.h"
 #include "forms/IdentityForm.h"
 #include "forms/ProgressForm.h"
 #include "hooks/ImportHooks.h"
@@ -112,6 +114,10 @@ MainForm::MainForm(forms::Application& application, StartupOptions options, Part
         options_.exePath = path;
     }
     mainFormInstance = this;
+    // The preferences are kept under the program's file name, known from here on.
+    preferences_ = std::make_unique<UserPreferences>(*this, seams_);
+    // Minimizing the program takes the preferences dialog away without storing what was toggled in it.
+    app_.OnMinimize = [this] { preferences_->DestroySetupDialog(); };
 }
 
 MainForm::~MainForm() {
@@ -121,6 +127,8 @@ MainForm::~MainForm() {
     // The replacements stay in force; they no longer read this window's keys.
     hooks::State().mainWindow = nullptr;
     hooks::State().keyDownMap = nullptr;
+    app_.OnMinimize = nullptr;
+    preferences_->DestroySetupDialog();
     // The window goes while the movie control still exists; the main window object and the control follow it.
     DestroyHandle();
     if (mainFormInstance == this) {
@@ -169,15 +177,18 @@ void MainForm::FirstRead() {
         request.packagePath = options_.packagePath;
         request.routeToStreams = true;
         ReadPackage(package_, request);
+    } catch (const std::exception& error) {
+        // Damage the reader finds is shown once here; nothing is extracted yet, so nothing is left behind.
+        FailStart(error.what(), kQuitPackageUnreadable);
+        throw CreationAborted{};
     } catch (...) {
-        startupFailed_ = true;
-        app_.Terminate(kQuitPackageUnreadable);
+        FailStart("The package of this program cannot be read.", kQuitPackageUnreadable);
+        throw CreationAborted{};
     }
     std::vector<uint8_t>& bytes = package_.settingsStream->Bytes();
     PadSettingsStream(bytes);
     if (bytes.size() < kSettingsRecordSize) {
-        startupFailed_ = true;
-        app_.Terminate(kQuitSettingsMissing);
+        FailStart("The settings of this program are missing.", kQuitSettingsMissing);
         throw CreationAborted{};
     }
     record_ = SettingsRecord::FromBytes(std::span<const uint8_t>(bytes.data(), kSettingsRecordSize));
@@ -279,6 +290,20 @@ void MainForm::MakeTopmost() {
     ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+bool MainForm::PasswordAccepted() {
+    if (record_.Get(fields::PasswordRequired) != 1) {
+        return true;
+    }
+    return desktop::RunPasswordCheck(Handle(), record_.Get(fields::PasswordHash), record_.Get(fields::DialogCaption),
+                                     record_.Get(fields::PasswordPrompt), record_.Get(fields::WrongPasswordText));
+}
+
+void MainForm::FailStart(const std::string& reason, int quitCode) {
+    startupFailed_ = true;
+    app_.Terminate(quitCode);
+    app_.HandleException(std::runtime_error(reason));
+}
+
 void MainForm::SetEnvironmentValues() {
     const std::string handle = std::to_string(reinterpret_cast<uintptr_t>(Handle()));
     ::SetEnvironmentVariableA("SpindaraLocalDir_Engine", options_.exePath.c_str());
@@ -360,11 +385,11 @@ void MainForm::FormCreate() {
     ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     commandMode_ = options_.commandMode;
     instanceMutex_.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
-    // The password is asked before the movie control exists, so a refused start leaves nothing to take down. Until
-    // the player can ask for a password, a start that needs one is refused.
+    // The password is asked before the movie control exists, so a refused start leaves nothing to take down.
     startupFailed_ = false;
-    if (!startupAborted_ && record_.Get(fields::PasswordRequired) == 1) {
+    if (!startupAborted_ && !PasswordAccepted()) {
         startupAborted_ = true;
+        app_.Terminate(kQuitPasswordRefused);
     }
     if (startupAborted_) {
         startupFailed_ = true;
@@ -386,6 +411,12 @@ void MainForm::FormCreate() {
     const std::vector<uint8_t>& movie = package_.movieStream->Bytes();
     state_.Header = movie.size() > 8 ? ReadMovieHeader(movie.data() + 8, movie.size() - 8) : MovieHeader{};
     state_.MovieFrameRate = movie.size() > 8 ? MovieFrameRateOf(state_.Header) : 12.0f;
+    // A movie that is not a Flash movie would give a window of no size that nobody can see or close.
+    if (!commandMode_ && !(movie.size() > 8 && IsFlashMovie(movie.data() + 8, movie.size() - 8))) {
+        FailStart("The movie " + package_.mainMovieName + " in this program is not a Flash movie.",
+                  kQuitPackageUnreadable);
+        return;
+    }
     // The layered window calls, looked up only where the window is layered.
     if (surface_ == WindowSurface::Layered) {
         HMODULE user32 = ::GetModuleHandleA("USER32.DLL");
@@ -438,12 +469,19 @@ void MainForm::FormCreate() {
     }
     // Preferences, plug-ins and input hooks need the extracted files.
     LoadDefaultPreferences(record_);
+    preferences_->Load();
     if (!commandMode_) {
         ::SetEnvironmentVariableA("SpindaraAppWindow", nullptr);
         seams_.plugins->Load();
     }
+    if (seams_.startupEntry) {
+        seams_.startupEntry->Apply(PreferenceValue(preference::kWindowsStartup) == 1);
+    }
     if (PreferenceValue(preference::kAlwaysOnTop) == 1) {
         MakeTopmost();
+    }
+    if (seams_.sound && PreferenceValue(preference::kMute) == 1) {
+        seams_.sound->SetMovieMuted(true);
     }
     seams_.inputHooks->Install();
     // Starting the movie: the variables are set before it loads so that its first frame sees them.

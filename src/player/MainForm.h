@@ -22,6 +22,7 @@
 #include "player/PartSeams.h"
 #include "player/WindowDocking.h"
 #include "player/WindowDrag.h"
+#include "player/UserPreferences.h"
 #include "player/WindowState.h"
 #include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
@@ -45,6 +46,7 @@ void InitializeSystemValues();
 inline constexpr int kQuitSettingsMissing = 1;
 inline constexpr int kQuitPackageUnreadable = 2;
 inline constexpr int kQuitNoMovieControl = 3;
+inline constexpr int kQuitPasswordRefused = 4;  // three wrong passwords, or the prompt cancelled
 
 struct StartupOptions {
     std::string exePath;                 // the running executable; empty: asked from the system
@@ -126,6 +128,8 @@ public:
     // Moving and sizing the window with the mouse, and docking it to a screen edge.
     WindowDrag& Drag() { return drag_; }
     WindowDocking& Docking() { return docking_; }
+    // The user preferences, their dialog and menu toggles.
+    UserPreferences& Preferences() { return *preferences_; }
 
     // What the progress window showed last (kept for the test of the item bar).
     int LastItemPercent() const { return lastItemPercent_; }
@@ -139,6 +143,10 @@ private:
     bool FilesRead();
     void SetEnvironmentValues();
     void MakeTopmost();
+    // The start-up password; false when it was refused (the program then ends with kQuitPasswordRefused).
+    bool PasswordAccepted();
+    // Ends a start whose package or movie cannot be played: the reason in a box, then the quit code.
+    void FailStart(const std::string& reason, int quitCode);
     // Makes the main window for this form's window unless it is there already; false without a movie control.
     bool MakeMainWindow();
 
@@ -166,6 +174,7 @@ private:
     WindowState state_;
 
     // The parts, in the order they are made; the window goes first and the movie control after it.
+    std::unique_ptr<UserPreferences> preferences_;
     MonitorChoice monitor_;
     std::unique_ptr<MovieControl> ownMovie_;
     MovieControl* movie_;

@@ -268,6 +268,10 @@ forms::Handled MainWindow::OnSysCommand(UINT command, POINT) {
             return record.Get(fields::FilterMessages) == 1 ? forms::Handled(-1) : forms::kPassOn;
         case SC_TASKLIST:
             return record.Get(fields::BlockSystemKeys) == 1 ? forms::Handled(-1) : forms::kPassOn;
+        case SC_MINIMIZE:
+            // The title bar's minimize box minimizes the whole program, not the owned window alone.
+            form_.App().Minimize();
+            return 0;
         case SC_MAXIMIZE: {
             if (CurrentlyMaximized()) {
                 return 0;

@@ -66,7 +66,8 @@ private:
     LRESULT AnswerRunnerQuery(WPARAM wParam, LPARAM lParam);
     bool MenuCommand(WORD id);
     void GuardTaskSwitch();
-    LRESULT MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam);
+    // `dropped`: the message was withheld from everyone (no after-message step follows).
+    LRESULT MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam, bool& dropped);
     void AfterMessage(UINT message, bool wasDragging);
     void FilterApplicationMessage(MSG& message, bool& handled);
     bool KeyShortcut(WPARAM key);

@@ -103,12 +103,16 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
     // The button-up that ends a drag applies the edge proposed while the window moved.
     const bool wasDragging = state_.Dragging;
     LRESULT result = 0;
+    bool dropped = false;
     if (message == WM_TIMER && state_.DragTimerId != 0 && wParam == state_.DragTimerId) {
         result = previousWindowProc_(message, wParam, lParam);
     } else {
-        result = MovieInputFilter(message, wParam, lParam);
+        result = MovieInputFilter(message, wParam, lParam, dropped);
     }
-    AfterMessage(message, wasDragging);
+    // A withheld message was never handled: it starts no drag and releases no capture.
+    if (!dropped) {
+        AfterMessage(message, wasDragging);
+    }
     return result;
 }
 
@@ -137,11 +141,14 @@ bool MainWindow::MenuCommand(WORD id) {
             }
             return true;
         case command::kPreferences:
+            form_.Preferences().ShowSetupDialog();
+            return true;
         case command::kToggleAlwaysOnTop:
         case command::kToggleSound:
         case command::kToggleRunAtStartup:
         case command::kToggleMidi:
             // The tray menu's commands never reach the movie.
+            form_.Preferences().Toggle(id);
             return true;
         default:
             return false;
@@ -160,7 +167,7 @@ void MainWindow::GuardTaskSwitch() {
     }
 }
 
-LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam, bool& dropped) {
     HWND hwnd = form_.Handle();
     const bool customCursor = !form_.Package().cursorFilePath.empty();
     FilterBypassInput bypass;
@@ -177,7 +184,8 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam)
         const POINT point = PointOf(lParam);
         HWND capture = ::GetCapture();
         movieBound = MouseIsMovieBound(capture == hwnd, capture != nullptr, ControlAt(point, false));
-        if (PreferenceValue(preference::kMouseInteraction) != 1) {
+        if (MouseWithheld(message, PreferenceValue(preference::kMouseInteraction))) {
+            dropped = true;
             return 0;
         }
         state_.LastMouseX = point.x;

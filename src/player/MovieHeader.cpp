@@ -166,4 +166,12 @@ int StageHeight(const MovieHeader& header) {
     return static_cast<int>((static_cast<int64_t>(header.StageYMax) - header.StageYMin) / 20);
 }
 
+bool IsFlashMovie(const uint8_t* swf, size_t size) {
+    if (!swf || size < 8) {
+        return false;
+    }
+    // "ZWS" (LZMA) movies are Flash movies too, even where the header reader cannot look inside them.
+    return (swf[0] == 'F' || swf[0] == 'C' || swf[0] == 'Z') && swf[1] == 'W' && swf[2] == 'S' && swf[3] != 0;
+}
+
 }  // namespace player

@@ -22,6 +22,9 @@ struct MovieHeader {
 // outward: reading stops silently at the first short or damaged byte, and the fields read so far keep their values.
 MovieHeader ReadMovieHeader(const uint8_t* swf, size_t size);
 
+// Whether bytes start as a Flash movie does ("FWS", "CWS" or "ZWS" and a version).
+bool IsFlashMovie(const uint8_t* swf, size_t size);
+
 // Frames per second the player drives the movie at: the header's rate from version 3 on, else 12.
 float MovieFrameRateOf(const MovieHeader& header);
 

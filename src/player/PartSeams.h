@@ -44,12 +44,42 @@ public:
     virtual void SetFile(const std::string& /*name*/, const std::vector<uint8_t>& /*content*/) {}
 };
 
+// What the desktop preferences switch on in parts not built yet, one seam each: the tray icon, the desktop
+// shortcut, the entry that starts the program at log-on, and the sound (the movie's mute state and the background
+// MIDI/audio).
+class TraySeam {
+public:
+    virtual ~TraySeam() = default;
+    virtual void MoveToTray() {}
+    virtual void RemoveIcon() {}
+};
+class DesktopIconSeam {
+public:
+    virtual ~DesktopIconSeam() = default;
+    virtual void Apply(bool /*present*/) {}
+};
+class StartupEntrySeam {
+public:
+    virtual ~StartupEntrySeam() = default;
+    virtual void Apply(bool /*present*/) {}
+};
+class SoundSeam {
+public:
+    virtual ~SoundSeam() = default;
+    virtual void SetMovieMuted(bool /*muted*/) {}
+    virtual void SetBackgroundAudio(bool /*playing*/) {}
+};
+
 // The seams a form is made with; a null member means the do-nothing default.
 struct PartSeams {
     PluginSeam* plugins = nullptr;
     CompanionSeam* companions = nullptr;
     InputHookSeam* inputHooks = nullptr;
     ImportHookSeam* importHooks = nullptr;
+    TraySeam* tray = nullptr;
+    DesktopIconSeam* desktopIcon = nullptr;
+    StartupEntrySeam* startupEntry = nullptr;
+    SoundSeam* sound = nullptr;
 };
 
 }  // namespace player

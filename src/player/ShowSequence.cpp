@@ -47,11 +47,10 @@ void MainWindow::FormShow() {
     }
     const package::SettingsRecord& record = form_.Record();
     HWND hwnd = form_.Handle();
-    // Taskbar button, preferences and the package's cursor.
-    if (record.Get(fields::HideTaskbarButton) == 1 && form_.App().HandleAllocated()) {
-        ::ShowWindow(form_.App().Handle(), SW_HIDE);
-    }
-    LoadDefaultPreferences(form_.Record());
+    // Taskbar button, preferences and the package's cursor. The application window carries the program's one
+    // taskbar button (the main window is owned by it and gets none).
+    form_.App().SetTaskbarButton(record.Get(fields::HideTaskbarButton) != 1);
+    form_.Preferences().Load();
     const std::string& cursorPath = form_.Package().cursorFilePath;
     if (!cursorPath.empty() && ::GetFileAttributesA(cursorPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
         if (HCURSOR cursor = ::LoadCursorFromFileA(cursorPath.c_str())) {
@@ -70,10 +69,16 @@ void MainWindow::FormShow() {
     form_.Package().inMemoryFiles.clear();
     const std::string engineVars = "EnginePresent=1";
     form_.ImportHooks().SetFile("EngineVars.txt", std::vector<uint8_t>(engineVars.begin(), engineVars.end()));
-    // In command mode the window never shows.
+    // In command mode the window never shows: only the preferences dialog opens.
     if (form_.CommandMode()) {
+        form_.Preferences().OpenSetupLater();
         return;
     }
+    // What the desktop preferences switch on.
+    if (PreferenceValue(preference::kSystemTrayIcon) == 1) {
+        form_.Preferences().MoveToTray();
+    }
+    form_.Preferences().ApplyDesktopIcon();
     // The movie's size from its header; the skin stays off until the bounds are known.
     const MovieHeader& header = state_.Header;
     state_.MovieWidth = (header.StageXMax - header.StageXMin) / 20;
@@ -206,7 +211,10 @@ void MainWindow::FormShow() {
 
 void MainWindow::FormClose() {
     state_.Closing = true;
-    SavePlacement();
+    // In command mode the window was never placed: its off-screen bounds are not a placement.
+    if (!form_.CommandMode()) {
+        SavePlacement();
+    }
     if (movie_.Windowless()) {
         movie_.Windowless()->UIDeactivate();
     }

@@ -92,18 +92,9 @@ struct MenuCase {
 TEST(ContextMenu, ShowsWhatTheRecordKeepsAndTheBuiltInItems) {
     const char* kControlItems = "menu items 20042 20030 20046 - -2 - 20039 20043 - 20025 20040 20041 - 20047";
     const MenuCase cases[] = {
-        {"display right 0 and no built-in item", {{"DisplayRightMode", 0}, {"MenuShowClose", 0}}, "menu items"},
         {"blocked ids",
          {{"BlockedIdCount", 3}, {"BlockedIds", {-2, 20047, 20043}}, {"MenuShowClose", 0}},
          "menu items 20042 20030 20046 - 20039 - 20025 20040 20041 -"},
-        {"built-in items with their check marks",
-         {{"DisplayRightMode", 0},
-          {"MenuShowSound", 1},
-          {"MenuTextSound", "Sound"},
-          {"MenuShowAlwaysOnTop", 1},
-          {"MenuTextAlwaysOnTop", "On top"},
-          {"MenuShowClose", 1}},
-         "menu items 40012 40013* 40006"},
         {"nothing removed", {{"MenuShowClose", 0}}, kControlItems},
     };
     for (const MenuCase& c : cases) {
@@ -119,6 +110,20 @@ TEST(ContextMenu, ShowsWhatTheRecordKeepsAndTheBuiltInItems) {
         EXPECT_EQ(MenuItemsLine(run.Log()), c.expected) << run.Log();
         EXPECT_EQ(run.Close(), 0u);
     }
+}
+
+// DisplayRightMode 0 locks the "DisplayRight" preference off: the right button is not the movie's, so a right click
+// on the movie never opens the control's menu.
+TEST(ContextMenu, DisplayRightLockedOffKeepsTheControlsMenuClosed) {
+    TestFolder folder;
+    nlohmann::json settings = {{"DisplayRightMode", 0}, {"DefaultDisplayRight", 1}, {"MenuShowClose", 1}};
+    auto run = StartPlayer(folder, PackPlayer(folder, Movie(), {{"settings", settings}}));
+    const HWND window = run.WaitForMainWindow();
+    ASSERT_NE(window, nullptr) << run.Log();
+    ASSERT_TRUE(run.WaitForLog("load stream")) << run.Log();
+    RightClick(window);
+    EXPECT_FALSE(run.WaitForLog("menu open", 1500)) << run.Log();
+    EXPECT_EQ(run.Close(), 0u);
 }
 
 // Choosing "Close" sends its id to the menu's owner, the control's auxiliary window, whose procedure the player

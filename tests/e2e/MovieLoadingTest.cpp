@@ -154,15 +154,18 @@ TEST(MovieLoading, NewEnoughPlayerPlaysAndTooOldOneEndsWithCodeThree) {
     EXPECT_EQ(run.Log().find("load stream"), std::string::npos) << "nothing is loaded into a control that is too old";
 }
 
-TEST(MovieLoading, UnknownSignaturePlaysWithAnyPlayer) {
+TEST(MovieLoading, UnknownSignatureEndsTheStartWithAMessage) {
     TestFolder folder;
     std::vector<uint8_t> notSwf = Movie(9, false);
-    notSwf[0] = 'X';  // the control gets the bytes anyway and refuses them; the player still starts
+    notSwf[0] = 'X';  // not a Flash movie: no window of no size that nobody can see or close
     const std::string exe = PackPlayer(folder, notSwf);
     auto run = StartPlayer(folder, exe, {{}, "0x040000"});
-    EXPECT_TRUE(run.WaitForLog("load ")) << run.Log();
-    EXPECT_NE(run.WaitForMainWindow(), nullptr) << "the version check accepts any player";
-    run.Close();
+    DialogWatcher watcher(IDOK, run.processId);
+    EXPECT_EQ(run.WaitForExit(), 2u);
+    const auto dialogs = watcher.Seen();
+    ASSERT_EQ(dialogs.size(), 1u) << "one message, and no offer of another player";
+    EXPECT_NE(dialogs[0].text.find("is not a Flash movie"), std::string::npos) << dialogs[0].text;
+    EXPECT_EQ(run.Log().find("load "), std::string::npos) << run.Log();
 }
 
 TEST(MovieLoading, InstallerFromThePackageRunsThenThePlayerRetries) {

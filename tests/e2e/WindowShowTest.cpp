@@ -281,7 +281,8 @@ TEST(WindowShow, KeysWithKeyboardInteractionOffAndOn) {
     {
         TestFolder folder;
         auto started =
-            Start(folder, PackPlayer(folder, Movie(300, 200), Settings({{"DefaultKeyboardInteraction", 0}})));
+            Start(folder, PackPlayer(folder, Movie(300, 200),
+                                     Settings({{"DefaultKeyboardInteraction", 0}, {"KeyboardInteractionMode", 2}})));
         ASSERT_NE(started.window, nullptr) << started.run.Log();
         PostMessageA(started.window, WM_KEYDOWN, 'A', 1);
         PostMessageA(started.window, WM_KEYUP, 'A', 0xC0000001);
@@ -403,7 +404,8 @@ TEST(WindowShow, RightButtonAsLeftGivesTheMovieALeftClick) {
 
 TEST(WindowShow, MouseInteractionOffWithholdsClicks) {
     TestFolder folder;
-    auto started = Start(folder, PackPlayer(folder, Movie(300, 200), Settings({{"DefaultMouseInteraction", 0}})));
+    auto started = Start(folder, PackPlayer(folder, Movie(300, 200),
+                                            Settings({{"DefaultMouseInteraction", 0}, {"MouseInteractionMode", 2}})));
     ASSERT_NE(started.window, nullptr) << started.run.Log();
     PostMessageA(started.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 30));
     PostMessageA(started.window, WM_LBUTTONUP, 0, MAKELPARAM(20, 30));

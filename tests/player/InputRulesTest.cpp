@@ -42,6 +42,23 @@ TEST(InputRules, MouseMovieBoundTable) {
     EXPECT_FALSE(MouseIsMovieBound(false, true, false));  // another window holds the capture
 }
 
+TEST(InputRules, WithheldMouseTable) {
+    // A withheld mouse message goes nowhere, so no drag can start from it; keys and other messages are not mouse.
+    struct Case {
+        uint32_t message;
+        int mouseInteraction;
+        bool withheld;
+    } cases[] = {
+        {kLDown, 0, true},    {0x0202, 0, true},  {kMouseMove, 0, true}, {kRDown, 0, true},
+        {0x020A, 0, true},    {kLDown, 2, true},  {kLDown, 1, false},    {kMouseMove, 1, false},
+        {kKeyDown, 0, false}, {0x01FF, 0, false}, {0x020B, 0, false},    {kSetCursor, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MouseWithheld(c.message, c.mouseInteraction), c.withheld)
+            << std::hex << c.message << " interaction " << c.mouseInteraction;
+    }
+}
+
 TEST(InputRules, WindowDragStartTable) {
     struct Case {
         const char* what;

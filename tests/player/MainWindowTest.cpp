@@ -102,6 +102,10 @@ protected:
         record.Set(fields::NoFrame, 1);
         record.Set(fields::DefaultMouseInteraction, 1);
         record.Set(fields::DefaultDisplayRight, 1);
+        // The input preferences are the user's to choose, so the defaults above decide them.
+        record.Set(fields::MouseInteractionMode, 2);
+        record.Set(fields::KeyboardInteractionMode, 2);
+        record.Set(fields::DisplayRightMode, 2);
         record.Set(fields::HorizontalPlacement, 2);
         record.Set(fields::VerticalPlacement, 2);
         record.Set(fields::BackgroundColor, kMovieBackgroundColor);

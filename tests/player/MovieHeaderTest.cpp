@@ -112,3 +112,21 @@ TEST(MovieHeader, DamagedCompressedBodyIsSwallowed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MovieHeader, FlashMovieSignatures) {
+    struct Case {
+        const char* bytes;
+        bool flash;
+    } cases[] = {
+        {"FWS\x06\x10\0\0\0", true},  {"CWS\x08\x10\0\0\0", true}, {"ZWS\x0d\x10\0\0\0", true},
+        {"XWS\x06\x10\0\0\0", false}, {"FWS\0\x10\0\0\0", false},  {"This is text", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(player::IsFlashMovie(reinterpret_cast<const uint8_t*>(c.bytes), 8), c.flash) << c.bytes;
+    }
+    EXPECT_FALSE(player::IsFlashMovie(reinterpret_cast<const uint8_t*>("FWS"), 3));
+}
+
+}  // namespace
