@@ -121,6 +121,9 @@ MainForm::~MainForm() {
     // The replacements stay in force; they no longer read this window's keys.
     hooks::State().mainWindow = nullptr;
     hooks::State().keyDownMap = nullptr;
+    hooks::State().soundMuted = false;
+    hooks::State().appendCustomLines = nullptr;
+    hooks::State().runCustomMenuItem = nullptr;
     // The window goes while the movie control still exists; the main window object and the control follow it.
     DestroyHandle();
     if (mainFormInstance == this) {
@@ -445,6 +448,8 @@ void MainForm::FormCreate() {
     if (PreferenceValue(preference::kAlwaysOnTop) == 1) {
         MakeTopmost();
     }
+    // The movie's wave output is silenced by the sound replacement while "Mute" is 1.
+    hooks::State().soundMuted = PreferenceValue(preference::kMute) == 1;
     seams_.inputHooks->Install();
     // Starting the movie: the variables are set before it loads so that its first frame sees them.
     if (!startupAborted_) {

@@ -20,6 +20,7 @@
 #include "player/MovieControl.h"
 #include "player/MovieImportHooks.h"
 #include "player/PartSeams.h"
+#include "player/PlayerMenu.h"
 #include "player/WindowState.h"
 #include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
@@ -121,6 +122,8 @@ public:
     // The movie command interface, once the movie's events are connected.
     MovieCommands* Commands() const { return commands_.get(); }
     ImportHookSeam& ImportHooks() const { return *seams_.importHooks; }
+    // The context menu (PopupMenu1), for the window's right clicks and the control's own menu.
+    PlayerMenu& Menu() { return menu_; }
 
     // What the progress window showed last (kept for the test of the item bar).
     int LastItemPercent() const { return lastItemPercent_; }
@@ -166,6 +169,7 @@ private:
     MovieControl* movie_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<MovieCommands> commands_;
+    PlayerMenu menu_{*this};
 };
 
 }  // namespace player

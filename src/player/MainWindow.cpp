@@ -218,6 +218,14 @@ forms::Handled MainWindow::OnCopyData(HWND, const COPYDATASTRUCT& data) {
     return 1;
 }
 
+forms::Handled MainWindow::OnContextMenu(HWND, POINT screen) {
+    if (screen.x == -1 && screen.y == -1) {
+        ::GetCursorPos(&screen);
+    }
+    form_.Menu().Popup(screen);
+    return 0;
+}
+
 forms::Handled MainWindow::OnTimer(UINT_PTR id) {
     PlayerTimer(id);
     return 0;

@@ -75,6 +75,7 @@ private:
     forms::Handled OnGetMinMaxInfo(MINMAXINFO& info) override;
     forms::Handled OnWindowPosChanging(WINDOWPOS& position) override;
     forms::Handled OnCopyData(HWND sender, const COPYDATASTRUCT& data) override;
+    forms::Handled OnContextMenu(HWND window, POINT screen) override;
     forms::Handled OnTimer(UINT_PTR id) override;
     forms::Handled OnSysCommand(UINT command, POINT cursor) override;
     forms::Handled OnEnterMenuLoop() override;

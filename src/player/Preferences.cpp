@@ -31,6 +31,14 @@ void LoadDefaultPreferences(const package::SettingsRecord& record) {
     SetPreferenceValue(preference::kMouseInteraction, record.Get(fields::DefaultMouseInteraction) ? 1 : 0);
     SetPreferenceValue(preference::kKeyboardInteraction, record.Get(fields::DefaultKeyboardInteraction) ? 1 : 0);
     SetPreferenceValue(preference::kDisplayRight, record.Get(fields::DefaultDisplayRight) ? 1 : 0);
+    // Sound modes 0 and 1 fix "Mute" (to 1 minus the mode); mode 2 leaves it to the user, from the default.
+    const auto muteSwitch = [](int32_t mode, bool byDefault) {
+        return mode == 0 || mode == 1 ? 1 - mode : (byDefault ? 1 : 0);
+    };
+    SetPreferenceValue(preference::kMute,
+                       muteSwitch(record.Get(fields::SoundMode), record.Get(fields::DefaultMute) != 0));
+    SetPreferenceValue(preference::kAudioMute,
+                       muteSwitch(record.Get(fields::MidiMode), record.Get(fields::DefaultAudioMute) != 0));
 }
 
 ScopedPreference::ScopedPreference(std::string name, int value)

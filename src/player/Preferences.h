@@ -16,6 +16,8 @@ inline constexpr char kKeyboardInteraction[] = "KeyboardInteraction";
 inline constexpr char kDisplayRight[] = "DisplayRight";
 inline constexpr char kAlwaysOnTop[] = "AlwaysOnTop";
 inline constexpr char kMute[] = "Mute";
+inline constexpr char kAudioMute[] = "AudioMute";
+inline constexpr char kWindowsStartup[] = "WindowsStartup";
 inline constexpr char kSystemTrayIcon[] = "SystemTray_Icon";
 inline constexpr char kDesktopIcon[] = "Desktop_Icon";
 }  // namespace preference
