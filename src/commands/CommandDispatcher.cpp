@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 
@@ -461,9 +462,14 @@ void CommandDispatcher::GetMovement(const std::string& args) {
 }
 
 CustomMenuItem* CommandDispatcher::FindItem(const std::string& text) {
-    const std::string wanted = Lower(text);
+    // Compared in place: a movie may keep thousands of items, and each command searches them all.
+    const auto same = [&text](const std::string& other) {
+        return other.size() == text.size() && std::equal(other.begin(), other.end(), text.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
     for (CustomMenuItem& item : customItems_) {
-        if (Lower(item.text) == wanted) {
+        if (same(item.text)) {
             return &item;
         }
     }

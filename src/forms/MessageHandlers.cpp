@@ -34,6 +34,7 @@ bool MessageHandlers::CrackMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         case WM_ACTIVATEAPP: return Answer(OnActivateApp(wParam != 0), result);
         case WM_CLOSE: return Answer(OnClose(), result);
         case WM_COPYDATA: return copy && Answer(OnCopyData(reinterpret_cast<HWND>(wParam), *copy), result);
+        case WM_CONTEXTMENU: return Answer(OnContextMenu(reinterpret_cast<HWND>(wParam), PointOf(lParam)), result);
         case WM_CTLCOLORSTATIC: return Answer(OnCtlColorStatic(dc, reinterpret_cast<HWND>(lParam)), result);
         case WM_ENTERMENULOOP: return Answer(OnEnterMenuLoop(), result);
         case WM_EXITMENULOOP: return Answer(OnExitMenuLoop(), result);

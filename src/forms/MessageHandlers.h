@@ -29,6 +29,8 @@ protected:
     virtual Handled OnActivateApp(bool /*active*/) { return kPassOn; }
     virtual Handled OnClose() { return kPassOn; }
     virtual Handled OnCopyData(HWND /*sender*/, const COPYDATASTRUCT& /*data*/) { return kPassOn; }
+    // `screen` is (-1, -1) when the menu key asked for the menu.
+    virtual Handled OnContextMenu(HWND /*window*/, POINT /*screen*/) { return kPassOn; }
     virtual Handled OnCtlColorStatic(HDC /*dc*/, HWND /*control*/) { return kPassOn; }
     virtual Handled OnEnterMenuLoop() { return kPassOn; }
     virtual Handled OnExitMenuLoop() { return kPassOn; }

@@ -24,7 +24,9 @@ struct HookState {
     std::atomic<bool> player6OrLater{false};
     // The control's context menu is edited here before it shows; empty until the menu editor is installed.
     void (*editMenu)(HMENU menu, HWND owner) = nullptr;
-    // Runs the author's menu item with this index; empty until the custom items exist.
+    // Appends the record's custom lines to the control's menu and returns how many; empty: none.
+    std::function<size_t(HMENU menu)> appendCustomLines;
+    // Runs the record's custom line with this index; empty: nothing happens.
     std::function<void(int index)> runCustomMenuItem;
 };
 HookState& State();

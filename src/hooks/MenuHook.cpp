@@ -56,7 +56,7 @@ void EditMenu(HMENU menu, HWND owner) {
     }
     MenuEditInput input = menuSource();
     input.items = ReadMenuItems(menu);
-    ApplyMenuEdit(menu, PlanMenuEdit(input));
+    ApplyMenuEdit(menu, PlanMenuEdit(input), State().appendCustomLines);
 }
 
 }  // namespace
@@ -79,12 +79,15 @@ std::vector<MenuItem> ReadMenuItems(HMENU menu) {
     return items;
 }
 
-void ApplyMenuEdit(HMENU menu, const MenuEditPlan& plan) {
+void ApplyMenuEdit(HMENU menu, const MenuEditPlan& plan, const std::function<size_t(HMENU)>& appendCustom) {
     for (auto it = plan.removed.rbegin(); it != plan.removed.rend(); ++it) {
         ::DeleteMenu(menu, UINT(*it), MF_BYPOSITION);
     }
     if (plan.separatorBeforeCustom) {
         ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    if (appendCustom) {
+        appendCustom(menu);
     }
     if (plan.separatorBeforeBuiltIns) {
         ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);

@@ -18,8 +18,9 @@ using MenuEditSource = std::function<MenuEditInput()>;
 // asked first; an owner that answers it with -1696 keeps its own procedure.
 void InstallMenuEditor(MenuEditSource source, UINT runnerMessage);
 
-// Applies `plan` to `menu` (the tests and the replacement share it).
-void ApplyMenuEdit(HMENU menu, const MenuEditPlan& plan);
+// Applies `plan` to `menu` (the tests and the replacement share it); `appendCustom` appends the custom items
+// (plan.customItemCount of them) after the separator that may come before them.
+void ApplyMenuEdit(HMENU menu, const MenuEditPlan& plan, const std::function<size_t(HMENU)>& appendCustom = {});
 // The items of `menu` as the plan sees them; stops at the first item that cannot be read.
 std::vector<MenuItem> ReadMenuItems(HMENU menu);
 

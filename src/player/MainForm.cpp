@@ -129,6 +129,9 @@ MainForm::~MainForm() {
     hooks::State().keyDownMap = nullptr;
     app_.OnMinimize = nullptr;
     preferences_->DestroySetupDialog();
+    hooks::State().soundMuted = false;
+    hooks::State().appendCustomLines = nullptr;
+    hooks::State().runCustomMenuItem = nullptr;
     // The window goes while the movie control still exists; the main window object and the control follow it.
     DestroyHandle();
     if (mainFormInstance == this) {
@@ -483,6 +486,8 @@ void MainForm::FormCreate() {
     if (seams_.sound && PreferenceValue(preference::kMute) == 1) {
         seams_.sound->SetMovieMuted(true);
     }
+    // The movie's wave output is silenced by the sound replacement while "Mute" is 1.
+    hooks::State().soundMuted = PreferenceValue(preference::kMute) == 1;
     seams_.inputHooks->Install();
     // Starting the movie: the variables are set before it loads so that its first frame sees them.
     if (!startupAborted_) {

@@ -20,9 +20,10 @@
 #include "player/MovieControl.h"
 #include "player/MovieImportHooks.h"
 #include "player/PartSeams.h"
+#include "player/PlayerMenu.h"
+#include "player/UserPreferences.h"
 #include "player/WindowDocking.h"
 #include "player/WindowDrag.h"
-#include "player/UserPreferences.h"
 #include "player/WindowState.h"
 #include "player/WindowSurface.h"
 #include "win/UniqueHandle.h"
@@ -130,6 +131,8 @@ public:
     WindowDocking& Docking() { return docking_; }
     // The user preferences, their dialog and menu toggles.
     UserPreferences& Preferences() { return *preferences_; }
+    // The context menu (PopupMenu1), for the window's right clicks and the control's own menu.
+    PlayerMenu& Menu() { return menu_; }
 
     // What the progress window showed last (kept for the test of the item bar).
     int LastItemPercent() const { return lastItemPercent_; }
@@ -182,6 +185,7 @@ private:
     std::unique_ptr<MovieCommands> commands_;
     WindowDrag drag_{*this};
     WindowDocking docking_{*this};
+    PlayerMenu menu_{*this};
 };
 
 }  // namespace player

@@ -251,6 +251,14 @@ forms::Handled MainWindow::OnCopyData(HWND, const COPYDATASTRUCT& data) {
     return 1;
 }
 
+forms::Handled MainWindow::OnContextMenu(HWND, POINT screen) {
+    if (screen.x == -1 && screen.y == -1) {
+        ::GetCursorPos(&screen);
+    }
+    form_.Menu().Popup(screen);
+    return 0;
+}
+
 forms::Handled MainWindow::OnTimer(UINT_PTR id) {
     // The paint-rate sampler is a timer of its own: it runs no step of the player timer.
     if (id == timer::kPaintRate) {

@@ -83,6 +83,7 @@ private:
     forms::Handled OnEnterSizeMove() override;
     forms::Handled OnExitSizeMove() override;
     forms::Handled OnCopyData(HWND sender, const COPYDATASTRUCT& data) override;
+    forms::Handled OnContextMenu(HWND window, POINT screen) override;
     forms::Handled OnTimer(UINT_PTR id) override;
     forms::Handled OnSysCommand(UINT command, POINT cursor) override;
     forms::Handled OnEnterMenuLoop() override;

@@ -1,6 +1,8 @@
 // The movie command interface on the main form.
 #include "player/MovieCommands.h"
 
+#include <mutex>
+
 #include "commands/Win32Desktop.h"
 #include "hooks/VirtualFileTable.h"
 #include "package/SettingsRecord.h"
@@ -9,6 +11,7 @@
 #include "player/MainWindowMessages.h"
 #include "player/MovieControl.h"
 #include "player/Preferences.h"
+#include "player/RegistryValues.h"
 #include "win/TextConvert.h"
 
 namespace player {
@@ -304,6 +307,7 @@ void MovieCommands::MessageBeep(uint32_t type) {
 // ----- In-memory files -----
 
 void MovieCommands::SetVirtualFile(const std::string& name, const std::string& content) {
+    std::lock_guard guard(hooks::VirtualFiles().Lock());  // the control's threads may be reading the table
     hooks::VirtualFiles().Set(ToAnsi(name), std::vector<uint8_t>(content.begin(), content.end()));
 }
 
@@ -334,12 +338,12 @@ void MovieCommands::OpenSetup() {
     ::SendMessageA(Handle(), WM_COMMAND, command::kPreferences, 0);
 }
 
-void MovieCommands::WriteRegistryValue(const std::string&, bool) {
-    // The registry commands are not part of the player yet.
+void MovieCommands::WriteRegistryValue(const std::string& specification, bool lazyWrite) {
+    player::WriteRegistryValue(specification, lazyWrite);
 }
 
-std::optional<std::string> MovieCommands::ReadRegistryValue(const std::string&) {
-    return std::nullopt;
+std::optional<std::string> MovieCommands::ReadRegistryValue(const std::string& specification) {
+    return player::ReadRegistryValue(specification);
 }
 
 void MovieCommands::SetJoystickStates(bool joystick1Off, bool joystick2Off) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "commands/MenuModel.h"
 #include "hooks/DrawingHooks.h"
 #include "hooks/ImportHooks.h"
 #include "hooks/MenuHook.h"
@@ -54,6 +55,7 @@ hooks::MenuEditInput MenuSettings(const MainForm& form) {
     s.startupOn = PreferenceValue("WindowsStartup") == 1;
     s.maximizedOrFullScreen = form.HandleAllocated() && ::IsZoomed(form.Handle());
     input.builtIns = hooks::BuiltInItems(s);
+    input.customItemCount = commands::ControlMenuLines(r.Get(fields::CustomMenuItems)).size();
     return input;
 }
 
@@ -62,6 +64,12 @@ hooks::MenuEditInput MenuSettings(const MainForm& form) {
 void MovieImportHooks::InstallPatches() {
     const MainForm* form = &form_;
     hooks::InstallMenuEditor([form] { return MenuSettings(*form); }, RunnerServerMessage);
+    // The record's custom lines show in the control's menu too; choosing one tells the movie.
+    MainForm* menuForm = const_cast<MainForm*>(form);
+    hooks::State().appendCustomLines = [menuForm](HMENU menu) { return menuForm->Menu().AppendCustomLines(menu); };
+    hooks::State().runCustomMenuItem = [menuForm](int index) {
+        menuForm->Menu().ChooseCustomLine(commands::kFirstCustomLineId + uint32_t(index));
+    };
     hooks::PatchFlashModule(FindFlashModule());
     hooks::PatchUrlLibrary();
     hooks::PatchShellUtilityLibrary();

@@ -1,6 +1,7 @@
 // The user preferences on the main form.
 #include "player/UserPreferences.h"
 
+#include "hooks/ImportHooks.h"
 #include "player/MainForm.h"
 #include "player/MainWindowMessages.h"
 
@@ -61,6 +62,13 @@ void CALLBACK UserPreferences::OpenTimer(HWND hwnd, UINT, UINT_PTR id, DWORD) {
     }
 }
 
+void UserPreferences::ApplyMovieMute() {
+    // The wave output replacement silences the movie's own sound; the seam carries it to other sound parts.
+    const bool muted = PreferenceValue(preference::kMute) == 1;
+    hooks::State().soundMuted = muted;
+    seams_.sound->SetMovieMuted(muted);
+}
+
 void UserPreferences::ApplyAlwaysOnTop() {
     if (!form_.HandleAllocated()) {
         return;
@@ -95,7 +103,7 @@ bool UserPreferences::Toggle(WORD command) {
             ApplyAlwaysOnTop();
             break;
         case command::kToggleSound:
-            seams_.sound->SetMovieMuted(PreferenceValue(preference::kMute) == 1);
+            ApplyMovieMute();
             break;
         case command::kToggleRunAtStartup:
             seams_.startupEntry->Apply(PreferenceValue(preference::kWindowsStartup) == 1);
@@ -114,7 +122,7 @@ void UserPreferences::SetupClosed(const PreferenceValues& checked, bool changed)
         SavePreferences(store_, checked);
         Load();
         seams_.startupEntry->Apply(PreferenceValue(preference::kWindowsStartup) == 1);
-        seams_.sound->SetMovieMuted(PreferenceValue(preference::kMute) == 1);
+        ApplyMovieMute();
         seams_.sound->SetBackgroundAudio(PreferenceValue(preference::kAudioMute) == 0);
     }
     if (form_.CommandMode()) {

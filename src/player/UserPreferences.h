@@ -39,6 +39,8 @@ public:
 
     // Makes the main window topmost or not, as "AlwaysOnTop" says.
     void ApplyAlwaysOnTop();
+    // Applies "Mute" to the movie's wave output.
+    void ApplyMovieMute();
     // The show sequence's steps for the tray icon and the desktop shortcut.
     void MoveToTray() { seams_.tray->MoveToTray(); }
     void ApplyDesktopIcon() { seams_.desktopIcon->Apply(PreferenceValue(preference::kDesktopIcon) == 1); }

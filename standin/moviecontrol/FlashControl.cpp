@@ -171,6 +171,70 @@ void FlashControl::OnFrameTimer(bool startOnly) {
     if (player_.Revision() != before) {
         Invalidate();
     }
+    PollKeys();
+    if (std::string line = tone_.WriteNext(); !line.empty()) {
+        LogLine(line);
+    }
+}
+
+bool FlashControl::OverButton(POINT point) const {
+    if (!movie_) {
+        return false;
+    }
+    const swf::IntRect dest{posRect_.left, posRect_.top, posRect_.right, posRect_.bottom};
+    const swf::Matrix view = swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
+    for (const auto& [depth, placement] : player_.Display()) {
+        const auto button = movie_->buttons.find(placement.characterId);
+        if (button == movie_->buttons.end()) {
+            continue;
+        }
+        for (const swf::ButtonRecord& record : button->second.records) {
+            const auto shape = movie_->shapes.find(record.characterId);
+            if (!(record.states & 8) || shape == movie_->shapes.end()) {
+                continue;
+            }
+            const swf::Matrix m = view.Multiply(placement.matrix).Multiply(record.matrix);
+            const swf::Rect& b = shape->second.bounds;
+            double left = 1e18, top = 1e18, right = -1e18, bottom = -1e18;
+            for (const auto& [x, y] :
+                 {std::pair{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMin, b.yMax}, {b.xMax, b.yMax}}) {
+                double px = 0, py = 0;
+                m.Apply(x, y, px, py);
+                left = std::min(left, px), right = std::max(right, px);
+                top = std::min(top, py), bottom = std::max(bottom, py);
+            }
+            if (point.x >= left && point.x < right && point.y >= top && point.y < bottom) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void FlashControl::UpdateCursor(POINT point) {
+    const bool hand = OverButton(point);
+    HCURSOR wanted = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(hand ? IDC_HAND : IDC_ARROW));
+    SetCursor(wanted);
+    // A host may keep its own cursor: then the cursor did not become the one asked for.
+    const std::string line =
+        std::string("cursor ") + (hand ? "hand" : "arrow") + (GetCursor() == wanted ? " -> set" : " -> kept");
+    if (line != lastCursorLine_) {
+        lastCursorLine_ = line;
+        LogLine(line);
+    }
+}
+
+void FlashControl::PollKeys() {
+    std::string line = "keys down";
+    for (int key = 8; key <= 255; ++key) {
+        if (GetKeyState(key) < 0) {
+            line += " " + std::to_string(key);
+        }
+    }
+    if (line != lastKeysLine_) {
+        lastKeysLine_ = line;
+        LogLine(line);
+    }
 }
 
 void FlashControl::FireEvent(DISPID id, const std::wstring* args, int count, const char* logName) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EventConnectionPoint.h"
+#include "FlashSound.h"
 #include "swf/SwfPlayer.h"
 #include "swf/SwfRender.h"
 #include "win/ComPtr.h"
@@ -214,6 +215,12 @@ private:
     swf::Rgba BackgroundRgba() const;
     void SetScaleMode(int mode);
     void ResetView();
+    // Whether a button of the main timeline lies under a point of the container (its hit area's bounds).
+    bool OverButton(POINT point) const;
+    // The cursor for a point, set with SetCursor; logs when what it asked for or what happened changes.
+    void UpdateCursor(POINT point);
+    // Asks GetKeyState for every key at each frame step; logs when the set of held keys changes.
+    void PollKeys();
 
     LONG refs_ = 1;
     HWND auxWindow_ = nullptr;
@@ -248,6 +255,9 @@ private:
     bool deviceFont_ = false, embedMovie_ = false;
     swf::Rect view_{};  // visible part of the stage, twips
     bool viewSet_ = false;
+    ToneOutput tone_;
+    std::string lastCursorLine_;
+    std::string lastKeysLine_ = "keys down";
 };
 
 // Module lifetime (ControlModule.cpp).

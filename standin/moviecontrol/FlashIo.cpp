@@ -166,6 +166,13 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     }
     movie_ = movie;
     player_.Load(movie);
+    const bool hasSound = std::any_of(movie->characters.begin(), movie->characters.end(),
+                                      [](const auto& entry) { return entry.second == swf::CharacterKind::kSound; });
+    if (hasSound) {
+        tone_.Start();
+    } else {
+        tone_.Stop();
+    }
     viewSet_ = false;
     ResetView();
     // The stage's natural size in HIMETRIC, for hosts that ask for the extent.

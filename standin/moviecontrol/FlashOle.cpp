@@ -323,6 +323,7 @@ STDMETHODIMP FlashControl::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lPara
             *result = TRUE;
             return S_OK;
         case WM_MOUSEMOVE:
+            UpdateCursor(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return S_OK;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:

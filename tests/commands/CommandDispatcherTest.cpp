@@ -313,6 +313,18 @@ TEST(CommandDispatcher, CustomMenuItems) {
     dispatcher.HandleMovieCommand("delmenuitems", "alpha,b");
     EXPECT_TRUE(dispatcher.CustomItems().empty());
     EXPECT_TRUE(services.log.empty()) << "menu commands act on the list only";
+    // Thousands of items, each added once whatever its case; commands on items that are not there change nothing.
+    std::string many;
+    for (int i = 0; i < 10000; ++i) {
+        many += (i ? "," : "") + ("Item" + std::to_string(i));
+    }
+    dispatcher.HandleMovieCommand("addmenuitems", many);
+    dispatcher.HandleMovieCommand("addmenuitems", "ITEM9999,item0");
+    ASSERT_EQ(dispatcher.CustomItems().size(), 10000u);
+    dispatcher.HandleMovieCommand("checkmenuitems", "item9999,Item10000");
+    dispatcher.HandleMovieCommand("delmenuitems", "nothing");
+    EXPECT_TRUE(dispatcher.CustomItems().back().checked);
+    EXPECT_EQ(dispatcher.CustomItems().size(), 10000u);
 }
 
 TEST(CommandDispatcher, FullScreenCommand) {

@@ -146,4 +146,26 @@ TEST(ContextMenu, ChoosingCloseEndsThePlayer) {
     EXPECT_NE(run.Log().find("menu command 40006"), std::string::npos) << "the control's own procedure still runs";
 }
 
+// The record's custom lines follow the control's items (an empty line as an item "-"); choosing one tells the movie.
+TEST(ContextMenu, RecordLinesInTheControlsMenuTellTheMovie) {
+    TestFolder folder;
+    const nlohmann::json settings = {{"CustomMenuItems", "Help\r\n\r\n\r\nAbout"}, {"MenuShowClose", 0}};
+    const std::vector<uint8_t> movie = swf::CommandMovie(200, 150, 24.0, {{{"setmenunotification", "77,choice"}}});
+    auto run = StartPlayer(folder, PackPlayer(folder, movie, {{"settings", settings}}));
+    const HWND window = run.WaitForMainWindow();
+    ASSERT_NE(window, nullptr) << run.Log();
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"setmenunotification\"")) << run.Log();
+    RightClick(window);
+    ASSERT_TRUE(run.WaitForLog("menu open", 5000)) << run.Log();
+    ASSERT_TRUE(DismissMenu(run)) << run.Log();
+    EXPECT_EQ(MenuItemsLine(run.Log()),
+              "menu items 20042 20030 20046 - -2 - 20039 20043 - 20025 20040 20041 - 20047 - 41000 41001 41003")
+        << run.Log();
+    const HWND owner = AuxiliaryWindow(run.processId);
+    ASSERT_NE(owner, nullptr);
+    PostMessageA(owner, WM_COMMAND, 41003, 0);
+    EXPECT_TRUE(run.WaitForLog("var \"choice\" = \"About\"", 5000)) << run.Log();
+    EXPECT_EQ(run.Close(), 0u);
+}
+
 }  // namespace

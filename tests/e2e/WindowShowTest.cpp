@@ -449,7 +449,8 @@ TEST(WindowShow, MoviePaintedOnScreenInEachWindowMode) {
                       {inner.left + 200, inner.top + 150, RGB(0x33, 0x66, 0x99)},
                       {inner.right - 1, inner.bottom - 1, RGB(0x33, 0x66, 0x99)}};
         for (auto probe : std::span(probes).first(c.stageShows ? 3 : 2)) {
-            if (!c.stageShows && probe.color != RGB(255, 0, 0)) probe.color = desktop;
+            if (!c.stageShows && probe.color != RGB(255, 0, 0))
+                probe.color = desktop;
             WaitUntil([&] { return ScreenPixel(probe.x, probe.y) == probe.color; }, 5000);
             EXPECT_EQ(ScreenPixel(probe.x, probe.y), probe.color) << probe.x << "," << probe.y;
         }

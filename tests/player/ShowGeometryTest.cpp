@@ -170,6 +170,13 @@ TEST(ShowGeometry, CopiedFilePayloads) {
     EXPECT_EQ(file.name, "a.txt");
     EXPECT_EQ(std::string(file.data.begin(), file.data.end()), "abc");
     EXPECT_FALSE(ParseCopiedFile(nullptr, 0, file));
+
+    // A 64 MB file is taken whole.
+    const std::string big(64u << 20, 'b');
+    auto large = Payload(7, "big.txt", uint32_t(big.size()), big);
+    ASSERT_TRUE(ParseCopiedFile(large.data(), large.size(), file));
+    EXPECT_EQ(file.data.size(), big.size());
+    EXPECT_EQ(file.data.back(), 'b');
 }
 
 TEST(ShowGeometry, CopiedFileLengthsAroundTheEndOfTheData) {
