@@ -18,7 +18,9 @@
 
 #include "forms/MessageHandlers.h"
 #include "forms/Window.h"
+#include "player/CaptionBar.h"
 #include "player/WindowState.h"
+#include "skin/ButtonSlots.h"
 #include "skin/XovFormEdge.h"
 
 namespace player {
@@ -53,6 +55,10 @@ public:
     RECT MovieRect() const { return movieRect_; }
     void LayoutMovie();
     skin::TXovFormEdge& Edge() { return *edge_; }
+    // The caption buttons' pictures: supplied by the package's skin, else built in.
+    const skin::ButtonSlots& ButtonSlots() const { return buttonSlots_; }
+    // The skin's caption buttons, label and icon; null until a skinned window was shown.
+    CaptionBar* Caption() { return captionBar_.get(); }
     const MainForm& Form() const { return form_; }
     // Whether this object still serves `form`: the same form whose window has not been destroyed.
     bool Serves(const MainForm& form) const { return &form == &form_ && !formGone_; }
@@ -99,9 +105,10 @@ private:
 
     void Paint();
     bool Opaque() const;
-    // Whether a child control without a window of its own (a caption button, a label) lies at a client point. The
-    // window has none of them yet.
-    bool ControlAt(POINT, bool /*enabledOnly*/) const { return false; }
+    // Whether a child control without a window of its own (a caption button, the label, the icon) lies at a client
+    // point.
+    bool ControlAt(POINT point, bool /*enabledOnly*/) const;
+    void SetUpCaption();
     bool CommandListed(int32_t command) const;
     bool CurrentlyMaximized() const;
     void StartWindowDrag();
@@ -111,6 +118,8 @@ private:
     WindowState& state_;
     MovieHost& movie_;
     std::unique_ptr<skin::TXovFormEdge> edge_;
+    skin::ButtonSlots buttonSlots_;
+    std::unique_ptr<CaptionBar> captionBar_;
     forms::WindowProcedure previousWindowProc_;
     forms::WindowProcedure previousHandlers_;
     std::function<void()> previousDeactivate_;

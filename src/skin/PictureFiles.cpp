@@ -140,28 +140,31 @@ bool DecodeInto(JpegDecode& d, const uint8_t* data, size_t size) {
         int64_t(d.info.image_width) * d.info.image_height > kMaximumPicturePixels) {
         return false;
     }
-    d.info.out_color_space = d.info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    // Colour pictures are written by the library straight into the picture's rows as blue, green, red and an
+    // opaque alpha, the layout of Image; grey ones go through one row.
+    const bool grey = d.info.num_components == 1;
+    d.info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
     jpeg_start_decompress(&d.info);
-    const int channels = d.info.output_components;
-    if ((channels != 1 && channels != 3) || d.info.output_width != d.info.image_width ||
+    if (d.info.output_components != (grey ? 1 : 4) || d.info.output_width != d.info.image_width ||
         d.info.output_height != d.info.image_height) {
         return false;
     }
     d.image = Image(static_cast<int32_t>(d.info.output_width), static_cast<int32_t>(d.info.output_height));
-    d.row.resize(size_t(d.info.output_width) * channels);
+    if (grey) {
+        d.row.resize(d.info.output_width);
+    }
     while (d.info.output_scanline < d.info.output_height) {
         const int32_t y = static_cast<int32_t>(d.info.output_scanline);
-        JSAMPROW rows[1] = {d.row.data()};
+        uint32_t* out = d.image.Row(y);
+        JSAMPROW rows[1] = {grey ? d.row.data() : reinterpret_cast<JSAMPROW>(out)};
         if (jpeg_read_scanlines(&d.info, rows, 1) != 1) {
             return false;
         }
-        uint32_t* out = d.image.Row(y);
-        const uint8_t* in = d.row.data();
-        for (int32_t x = 0; x < d.image.width; ++x, in += channels) {
-            const uint32_t r = in[0];
-            const uint32_t g = channels == 3 ? in[1] : in[0];
-            const uint32_t b = channels == 3 ? in[2] : in[0];
-            out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        if (grey) {
+            for (int32_t x = 0; x < d.image.width; ++x) {
+                const uint32_t v = d.row[size_t(x)];
+                out[x] = 0xFF000000u | v << 16 | v << 8 | v;
+            }
         }
     }
     // Data that ends before the picture is complete is padded by the library with a warning; it is refused.

@@ -10,9 +10,11 @@
 #include "package/PackageWriter.h"
 #include "package/SettingsRecord.h"
 #include "package/Win32PackageFiles.h"
+#include "player/CaptionBar.h"
 #include "player/MainForm.h"
 #include "player/MainWindow.h"
 #include "player/Preferences.h"
+#include "skin/SchemeWriter.h"
 #include "swf/SwfWriter.h"
 
 namespace {
@@ -119,7 +121,7 @@ protected:
         std::vector<PackageItem> items(2 + (scheme.empty() ? 0 : 1));
         if (!scheme.empty()) {
             items[2].bytes = scheme;
-            items[2].fileName = "frame.bsf";
+            items[2].fileName = schemeName;
             items[2].tag = kTagFrameScheme;
         }
         const auto movie = Movie();
@@ -161,6 +163,7 @@ protected:
 
     std::string oldTmp, oldTemp;
     std::vector<uint8_t> scheme;
+    std::string schemeName = "frame.bsc";
     std::vector<std::string> arguments;
     bool commandMode = false;
     TestFolder temp;
@@ -279,6 +282,125 @@ TEST_F(MainWindowTest, BorderSchemeFramesTheMovieArea) {
     EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 0), topLeft.x);
     EXPECT_EQ(SendMessageA(form->Handle(), query, 1, 2), topLeft.y);
     EXPECT_GT(topLeft.y, 0);
+}
+
+TEST_F(MainWindowTest, SkinFileFramesTheWindowAndSuppliesButtonPictures) {
+    record.Set(fields::UseBorderScheme, 1);
+    skin::ButtonPictures buttons;
+    buttons[skin::kCloseHover] = {"TBitmap", skin::EncodeBitmapFile(skin::Image(18, 14, 0xFF00FF00))};
+    buttons[skin::kClosePressed] = {"TJPEGImage", skin::EncodeJpeg(skin::Image(18, 14, 0xFF0000FF))};
+    buttons[skin::kMinimizeNormal] = {"TBitmap", {1, 2, 3}};  // cannot be read: the slot shows nothing
+    scheme = skin::WriteSkinFile(BorderScheme(), buttons, 3, 5);
+    schemeName = "frame.bsk";
+    Start();
+    ASSERT_TRUE(state->SchemeLoaded);
+    EXPECT_TRUE(window->Edge().Hooked());
+    EXPECT_EQ(window->Edge().EdgeSide().width, 7);
+    const skin::ButtonSlots& slots = window->ButtonSlots();
+    EXPECT_EQ(slots.Picture(skin::kCloseHover).width, 18);
+    EXPECT_EQ(slots.Picture(skin::kCloseHover).At(3, 3) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(slots.Picture(skin::kClosePressed).height, 14);
+    EXPECT_EQ(slots.Marker(skin::kMinimizeNormal), "TBitmap");
+    EXPECT_TRUE(slots.Picture(skin::kMinimizeNormal).Empty());
+    EXPECT_EQ(slots.Picture(skin::kCloseNormal), skin::BuiltInButtonImage(6)) << "not supplied: built in";
+}
+
+// Pumps the thread's messages for a while.
+void Pump(int milliseconds) {
+    const DWORD end = GetTickCount() + milliseconds;
+    MSG msg;
+    while (GetTickCount() < end) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                return;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+TEST_F(MainWindowTest, CaptionButtonsShowTheirPicturesAndAct) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::ShowMinButton, 1);
+    record.Set(fields::ShowCloseButton, 1);
+    record.Set(fields::MinButtonLeft, 120);
+    record.Set(fields::MinButtonTop, 1);
+    record.Set(fields::CloseButtonLeft, 150);
+    record.Set(fields::CloseButtonTop, 1);
+    scheme = BorderScheme();
+    Start();
+    ASSERT_TRUE(state->SchemeLoaded);
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    using player::CaptionControl;
+    const RECT close = caption->Bounds(CaptionControl::Close);
+    EXPECT_EQ(close.left, 150);
+    EXPECT_EQ(close.bottom - close.top, 14);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal);
+    HWND hwnd = form->Handle();
+
+    // The built-in close picture is drawn over the skin.
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump(100);
+    const skin::Image art = skin::BuiltInButtonImage(6);
+    HDC dc = GetDC(hwnd);
+    for (POINT p : {POINT{0, 0}, POINT{7, 6}, POINT{15, 13}, POINT{5, 4}}) {
+        const COLORREF pixel = GetPixel(dc, close.left + p.x, close.top + p.y);
+        const uint32_t want = art.At(p.x, p.y);
+        EXPECT_EQ(pixel, RGB(want >> 16 & 0xFF, want >> 8 & 0xFF, want & 0xFF)) << p.x << "," << p.y;
+    }
+    ReleaseDC(hwnd, dc);
+
+    // The drag query: the skin's top band drags, the close button does not and becomes the hovered button.
+    POINT band{60, 3};
+    ClientToScreen(hwnd, &band);
+    SetCursorPos(band.x, band.y);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(band.x, band.y)), HTCAPTION);
+    POINT onClose{close.left + 4, close.top + 4};
+    ClientToScreen(hwnd, &onClose);
+    SetCursorPos(onClose.x, onClose.y);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(onClose.x, onClose.y)), HTCLIENT);
+    EXPECT_EQ(caption->Hot(), CaptionControl::Close);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseHover);
+    SendMessageA(hwnd, WM_NCMOUSEMOVE, HTCAPTION, 0);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal) << "leaving restores the picture";
+
+    // Pressing shows the pressed picture; a click while closing is disabled leaves the window open.
+    const LPARAM at = MAKELPARAM(close.left + 4, close.top + 4);
+    state->CloseEnabled = false;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kClosePressed);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal);
+    Pump(100);
+    EXPECT_TRUE(IsWindow(hwnd) && IsWindowVisible(hwnd));
+
+    // Minimize minimizes.
+    const RECT min = caption->Bounds(CaptionControl::Minimize);
+    const LPARAM onMin = MAKELPARAM(min.left + 3, min.top + 3);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, onMin);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Minimize), skin::kMinimizePressed);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, onMin);
+    Pump(300);
+    EXPECT_TRUE(app.IsMinimized() || IsIconic(hwnd));
+}
+
+TEST_F(MainWindowTest, SchemeKindFollowsTheItemsExtension) {
+    record.Set(fields::UseBorderScheme, 1);
+    struct Case {
+        const char* name;
+        bool skinned;
+    } cases[] = {{"FRAME.BSC", true}, {"frame.bsf", false}, {"frame", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheme = BorderScheme();
+        schemeName = c.name;
+        Start();
+        EXPECT_EQ(state->SchemeLoaded, c.skinned);
+        EXPECT_EQ(window->Edge().Hooked(), c.skinned);
+    }
 }
 
 TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
