@@ -387,6 +387,37 @@ TEST_F(MainWindowTest, CaptionButtonsShowTheirPicturesAndAct) {
     EXPECT_TRUE(app.IsMinimized() || IsIconic(hwnd));
 }
 
+TEST_F(MainWindowTest, TransparentSchemeCutsTheWindowToTheSkin) {
+    // Red corners are the transparent colour: the window's region leaves them out and keeps the edges.
+    record.Set(fields::UseBorderScheme, 1);
+    skin::SchemeContent content;
+    const auto bitmap = [](int w, int h, uint32_t rgb) {
+        return skin::BitmapPictureBlock(skin::EncodeBitmapFile(skin::Image(w, h, 0xFF000000u | rgb)));
+    };
+    content.blocks[skin::kBackground] = bitmap(4, 3, 0x808080);
+    content.blocks[skin::kCornerTop] = bitmap(10, 8, 0xFF0000);
+    content.blocks[skin::kCornerBottom] = bitmap(12, 6, 0xFF0000);
+    content.blocks[skin::kEdgeTop] = bitmap(4, 8, 0x00FF00);
+    content.blocks[skin::kEdgeBottom] = bitmap(5, 6, 0x00FF00);
+    content.blocks[skin::kEdgeSide] = bitmap(7, 4, 0x0000FF);
+    content.transparentColor = 0x000000FF;  // red as $00BBGGRR
+    content.transparent = true;
+    scheme = skin::WriteBorderScheme(content);
+    Start();
+    ASSERT_TRUE(state->SchemeLoaded);
+    ASSERT_TRUE(window->Edge().Transparent());
+    HWND hwnd = form->Handle();
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(hwnd, region), ERROR);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_FALSE(PtInRegion(region, 2, 2)) << "top-left corner";
+    EXPECT_FALSE(PtInRegion(region, client.right - 3, client.bottom - 3)) << "bottom-right corner";
+    EXPECT_TRUE(PtInRegion(region, client.right / 2, 2)) << "top edge";
+    EXPECT_TRUE(PtInRegion(region, 2, client.bottom / 2)) << "left edge";
+    DeleteObject(region);
+}
+
 TEST_F(MainWindowTest, SchemeKindFollowsTheItemsExtension) {
     record.Set(fields::UseBorderScheme, 1);
     struct Case {
