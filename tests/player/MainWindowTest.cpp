@@ -387,6 +387,55 @@ TEST_F(MainWindowTest, CaptionButtonsShowTheirPicturesAndAct) {
     EXPECT_TRUE(app.IsMinimized() || IsIconic(hwnd));
 }
 
+// Seen by the timer that runs inside the icon's menu loop.
+struct MenuSeen {
+    HWND window = nullptr;
+    bool open = false;
+    UINT maximize = 0;
+    UINT close = 0;
+    UINT move = 0;
+};
+MenuSeen g_menuSeen;
+
+void CALLBACK CloseOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (menu && IsWindowVisible(menu)) {
+        g_menuSeen.open = true;
+        HMENU system = GetSystemMenu(g_menuSeen.window, FALSE);
+        g_menuSeen.maximize = GetMenuState(system, SC_MAXIMIZE, MF_BYCOMMAND);
+        g_menuSeen.close = GetMenuState(system, SC_CLOSE, MF_BYCOMMAND);
+        g_menuSeen.move = GetMenuState(system, SC_MOVE, MF_BYCOMMAND);
+        EndMenu();
+    }
+}
+
+TEST_F(MainWindowTest, IconOpensTheSystemMenuWithItsItemsSet) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::IconSize, 1);
+    record.Set(fields::IconLeft, 30);
+    record.Set(fields::IconTop, 0);
+    record.Set(fields::DockTop, 1);
+    scheme = BorderScheme();
+    Start();
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    const RECT icon = caption->Bounds(player::CaptionControl::Icon);
+    EXPECT_EQ(icon.right - icon.left, 16);
+    HWND hwnd = form->Handle();
+    state->CloseEnabled = false;
+    g_menuSeen = MenuSeen{hwnd};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 150, CloseOpenMenu);
+    const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icon.left + 4, icon.top + 4));
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_menuSeen.open);
+    EXPECT_TRUE(g_menuSeen.maximize & MF_GRAYED) << "a docking edge greys maximize";
+    EXPECT_TRUE(g_menuSeen.close & MF_GRAYED) << "closing is disabled";
+    EXPECT_FALSE(g_menuSeen.move & MF_GRAYED);
+    EXPECT_EQ(GetWindowLongPtrA(hwnd, GWL_STYLE), style) << "the style is restored";
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(icon.left + 4, icon.top + 4));
+}
+
 TEST_F(MainWindowTest, TransparentSchemeCutsTheWindowToTheSkin) {
     // Red corners are the transparent colour: the window's region leaves them out and keeps the edges.
     record.Set(fields::UseBorderScheme, 1);
