@@ -387,6 +387,24 @@ TEST_F(MainWindowTest, CaptionButtonsShowTheirPicturesAndAct) {
     EXPECT_TRUE(app.IsMinimized() || IsIconic(hwnd));
 }
 
+TEST_F(MainWindowTest, CloseButtonClickClosesTheWindow) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::ShowCloseButton, 1);
+    record.Set(fields::CloseButtonLeft, 150);
+    record.Set(fields::CloseButtonTop, 1);
+    scheme = BorderScheme();
+    Start();
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    HWND hwnd = form->Handle();
+    const RECT close = caption->Bounds(player::CaptionControl::Close);
+    const LPARAM at = MAKELPARAM(close.left + 4, close.top + 4);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, at);
+    Pump(500);
+    EXPECT_FALSE(IsWindow(hwnd) && IsWindowVisible(hwnd));
+}
+
 // Seen by the timer that runs inside the icon's menu loop.
 struct MenuSeen {
     HWND window = nullptr;
