@@ -442,13 +442,19 @@ int Scheme(const std::vector<std::string>& args) {
     try {
         json = nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(description.string() + ": " + e.what());
+        std::cerr << "packager: error in " << description.string() << ": " << e.what() << "\n";
+        return kExitUsage;
     }
     const std::string output = a.Value("output");
     std::string kind = fs::path(output).extension().string();
     std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
-    const skin::Bytes bytes =
-        packager::BuildScheme(json, description.parent_path(), kind.empty() ? "" : kind.substr(1));
+    skin::Bytes bytes;
+    try {
+        bytes = packager::BuildScheme(json, description.parent_path(), kind.empty() ? "" : kind.substr(1));
+    } catch (const packager::SchemeDescriptionError& e) {
+        std::cerr << "packager: error in " << description.string() << ": " << e.what() << "\n";
+        return kExitUsage;
+    }
     packager::ReplacingOutput out(output);
     {
         std::ofstream file(out.TemporaryPath(), std::ios::binary);

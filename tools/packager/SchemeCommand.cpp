@@ -14,11 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-class SchemeFieldError : public std::runtime_error {
-public:
-    SchemeFieldError(const std::string& field, const std::string& problem)
-        : std::runtime_error("scheme " + field + ": " + problem) {}
-};
+using SchemeFieldError = SchemeDescriptionError;
 
 enum class FileKind { Bitmap, Jpeg, Icon };
 
@@ -34,7 +30,7 @@ Picture ReadPicture(const std::string& field, const json& value, const std::file
     const std::filesystem::path path = baseDir / value.get<std::string>();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw SchemeFieldError(field, "cannot read " + path.string());
+        throw std::runtime_error("scheme " + field + ": cannot read " + path.string());
     }
     Picture picture{FileKind::Bitmap, skin::Bytes(std::istreambuf_iterator<char>(in), {})};
     const skin::Bytes& b = picture.bytes;
