@@ -52,6 +52,12 @@ CaptionBar::CaptionBar(HWND window,
     icon_.id = CaptionControl::Icon;
 }
 
+CaptionBar::~CaptionBar() {
+    if (ownsIcon_) {
+        ::DestroyIcon(iconHandle_);
+    }
+}
+
 bool CaptionBar::MaximizedOrFullScreen() const {
     return state_.FullScreenActive || (actions_.maximized && actions_.maximized());
 }
@@ -119,8 +125,12 @@ void CaptionBar::SetUp() {
     const int32_t iconSize = record_.Get(fields::IconSize) * 16;
     icon_.visible = false;
     if (iconSize > 0) {
+        if (ownsIcon_) {
+            ::DestroyIcon(iconHandle_);
+        }
         HINSTANCE instance = ::GetModuleHandleA(nullptr);
         iconHandle_ = static_cast<HICON>(::LoadImageA(instance, "MAINICON", IMAGE_ICON, iconSize, iconSize, 0));
+        ownsIcon_ = iconHandle_ != nullptr;
         if (!iconHandle_) {
             iconHandle_ = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
         }

@@ -32,6 +32,9 @@ public:
                skin::TXovFormEdge& edge,
                const skin::ButtonSlots& slots,
                Actions actions);
+    ~CaptionBar();
+    CaptionBar(const CaptionBar&) = delete;
+    CaptionBar& operator=(const CaptionBar&) = delete;
 
     // Places the elements for the window's current client size and shows those the record asks for.
     void SetUp();
@@ -87,6 +90,7 @@ private:
     win::UniqueFont font_;
     COLORREF labelColour_ = 0;
     HICON iconHandle_ = nullptr;
+    bool ownsIcon_ = false;  // the program's own icon, loaded at the icon's size; the system's is shared
 };
 
 }  // namespace player
