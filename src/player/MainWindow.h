@@ -18,8 +18,10 @@
 
 #include "forms/MessageHandlers.h"
 #include "forms/Window.h"
+#include "player/CaptionBar.h"
 #include "player/ShapePainter.h"
 #include "player/WindowState.h"
+#include "skin/ButtonSlots.h"
 #include "skin/XovFormEdge.h"
 
 namespace player {
@@ -56,6 +58,10 @@ public:
     skin::TXovFormEdge& Edge() { return *edge_; }
     // The transparent painters and their off-screen pictures.
     ShapePainter& Painter() { return *painter_; }
+    // The caption buttons' pictures: supplied by the package's skin, else built in.
+    const skin::ButtonSlots& ButtonSlots() const { return buttonSlots_; }
+    // The skin's caption buttons, label and icon; null until a skinned window was shown.
+    CaptionBar* Caption() { return captionBar_.get(); }
     const MainForm& Form() const { return form_; }
     // Whether this object still serves `form`: the same form whose window has not been destroyed.
     bool Serves(const MainForm& form) const { return &form == &form_ && !formGone_; }
@@ -108,9 +114,10 @@ private:
 
     void Paint();
     bool Opaque() const;
-    // Whether a child control without a window of its own (a caption button, a label) lies at a client point. The
-    // window has none of them yet.
-    bool ControlAt(POINT, bool /*enabledOnly*/) const { return false; }
+    // Whether a child control without a window of its own (a caption button, the label, the icon) lies at a client
+    // point.
+    bool ControlAt(POINT point, bool /*enabledOnly*/) const;
+    void SetUpCaption();
     bool CommandListed(int32_t command) const;
     bool CurrentlyMaximized() const;
     void StartWindowDrag();
@@ -121,6 +128,8 @@ private:
     MovieHost& movie_;
     std::unique_ptr<skin::TXovFormEdge> edge_;
     std::unique_ptr<ShapePainter> painter_;
+    skin::ButtonSlots buttonSlots_;
+    std::unique_ptr<CaptionBar> captionBar_;
     forms::WindowProcedure previousWindowProc_;
     forms::WindowProcedure previousHandlers_;
     std::function<void()> previousDeactivate_;

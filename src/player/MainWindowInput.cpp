@@ -62,6 +62,9 @@ LRESULT MainWindow::ReplacementProc(UINT message, WPARAM wParam, LPARAM lParam) 
             }
             return 0;
         case msg::kMaximizeImageReset:
+            if (captionBar_) {
+                captionBar_->ResetMaximizeButton();
+            }
             return 0;
         case WM_ACTIVATE:
             GuardTaskSwitch();
@@ -176,6 +179,14 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam,
     bypass.windowlessMovie = movie_.Windowless() != nullptr;
     bypass.customCursor = customCursor;
     bypass.hitTestCode = LOWORD(lParam);
+    if (captionBar_ && edge_->Active() && edge_->Hooked() && !state_.FullScreenActive) {
+        if (message == WM_NCMOUSEMOVE) {
+            captionBar_->LeaveHover();
+        } else if (message >= WM_MOUSEFIRST && message <= WM_MBUTTONDBLCLK &&
+                   captionBar_->Mouse(message, PointOf(lParam))) {
+            return 0;
+        }
+    }
     if (BypassesMovieFilter(bypass)) {
         return previousWindowProc_(message, wParam, lParam);
     }

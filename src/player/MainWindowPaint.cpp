@@ -98,6 +98,10 @@ void MainWindow::Paint() {
     }
     const RECT inner = InnerRect();
     DrawMovie(dc, inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top, true);
+    // The caption elements lie over the skin and the movie.
+    if (captionBar_ && !state_.FullScreenActive && edge_->Active() && edge_->Hooked()) {
+        captionBar_->Paint(dc);
+    }
     MirrorToClones(dc, inner.right - inner.left, inner.bottom - inner.top, form_.Monitor().CloneWindows());
 }
 

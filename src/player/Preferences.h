@@ -23,8 +23,6 @@ inline constexpr char kAudioMute[] = "AudioMute";
 inline constexpr char kWindowsStartup[] = "WindowsStartup";
 inline constexpr char kSystemTrayIcon[] = "SystemTray_Icon";
 inline constexpr char kDesktopIcon[] = "Desktop_Icon";
-inline constexpr char kAudioMute[] = "AudioMute";
-inline constexpr char kWindowsStartup[] = "WindowsStartup";
 }  // namespace preference
 
 int PreferenceValue(const std::string& name);

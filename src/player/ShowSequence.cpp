@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "package/SettingsRecord.h"
+#include "player/CaptionButtons.h"
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
 #include "player/MainWindow.h"
@@ -32,13 +33,40 @@ void MainWindow::SetUpBorderScheme() {
     if (form_.Record().Get(fields::UseBorderScheme) != 1 || !stream) {
         return;
     }
+    const std::string& extension = form_.Package().frameSchemeExtension;
     try {
-        skin::ByteStream bytes(stream->Bytes());
-        edge_->LoadScheme(bytes);
-        state_.SchemeLoaded = true;
+        state_.SchemeLoaded = LoadBorderScheme(*edge_, buttonSlots_, stream->Bytes(), extension);
     } catch (const std::exception&) {
         // A scheme that cannot be read leaves the window without a skin.
     }
+    if (extension == ".bsc") {
+        LoadButtonStreams(buttonSlots_, form_.Package().buttonImageStreams, form_.Package().buttonImageMarkers);
+    }
+}
+
+void MainWindow::SetUpCaption() {
+    if (!captionBar_) {
+        CaptionBar::Actions actions;
+        actions.minimize = [this] { ::PostMessageA(form_.Handle(), WM_COMMAND, command::kMinimize, 0); };
+        actions.toggleMaximize = [this] { ToggleMaximize(); };
+        actions.close = [this] { ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0); };
+        actions.maximized = [this] { return CurrentlyMaximized(); };
+        captionBar_ = std::make_unique<CaptionBar>(form_.Handle(), state_, form_.Record(), *edge_, buttonSlots_,
+                                                   std::move(actions));
+        edge_->ControlAt = [this](POINT point, bool) -> const void* {
+            return captionBar_ ? captionBar_->Pointer(captionBar_->At(point)) : nullptr;
+        };
+        edge_->OnDragQuery = [this](skin::TXovFormEdge&, const void* control, bool& allow) {
+            if (captionBar_) {
+                captionBar_->DragQuery(control, allow);
+            }
+        };
+    }
+    captionBar_->SetUp();
+}
+
+bool MainWindow::ControlAt(POINT point, bool) const {
+    return captionBar_ && captionBar_->At(point) != CaptionControl::None;
 }
 
 void MainWindow::FormShow() {
@@ -107,6 +135,7 @@ void MainWindow::FormShow() {
     }
     // The skin's caption elements need the scheme loaded above.
     if (!fullScreen && record.Get(fields::UseBorderScheme) == 1 && state_.SchemeLoaded) {
+        SetUpCaption();
         edge_->SetActive(true);
     }
     // Frame sizes: what the skin or the system frame adds around the movie.

@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "skin/ColorRegion.h"
+#include "skin/PictureFiles.h"
 #include "win/ScopeGuards.h"
 
 namespace skin {
@@ -23,15 +25,8 @@ BITMAPINFO TopDown32(int width, int height) {
     return bmi;
 }
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Compressed pixel data can claim any size; a frame picture has no use for more than this.
-constexpr int64_t kMaximumPixels = 64 * 1024 * 1024;
-
 [[noreturn]] void InvalidBitmap() {
-    throw std::runtime_error("Bitmap image is not valid");
+    throw std::runtime_error(kInvalidBitmapText);
 }
 
 }  // namespace
@@ -51,56 +46,10 @@ Image ImageFromBitmap(HBITMAP bitmap) {
 }
 
 Image ImageFromBitmapFile(const uint8_t* data, size_t size) {
-    constexpr size_t kFileHeader = 14;
-    if (!data || size < kFileHeader + sizeof(BITMAPINFOHEADER) || data[0] != 'B' || data[1] != 'M') {
-        InvalidBitmap();
-    }
-    const uint32_t bitsOffset = ReadLe32(data + 10);
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, data + kFileHeader, sizeof header);
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size - kFileHeader || header.biWidth < 1 ||
-        header.biHeight == 0 || header.biHeight == std::numeric_limits<LONG>::min() || header.biWidth > 0x8000 ||
-        header.biHeight > 0x8000 || header.biHeight < -0x8000 || header.biPlanes != 1) {
-        InvalidBitmap();
-    }
-    const int64_t width = header.biWidth;
-    const int64_t height = header.biHeight < 0 ? -int64_t(header.biHeight) : header.biHeight;
-    if (width * height > kMaximumPixels) {
-        InvalidBitmap();
-    }
-    // The colour table (or bit masks) between the header and the pixels.
-    uint64_t colours = header.biClrUsed;
-    if (colours == 0 && header.biBitCount <= 8) {
-        colours = uint64_t(1) << header.biBitCount;
-    }
-    if (header.biCompression == BI_BITFIELDS && header.biSize == sizeof(BITMAPINFOHEADER)) {
-        colours = std::max<uint64_t>(colours, 3);  // the masks follow a short header; longer ones hold them
-    }
-    const uint64_t tableEnd = kFileHeader + uint64_t(header.biSize) + colours * 4;
-    uint64_t pixelBytes = 0;
-    switch (header.biCompression) {
-        case BI_RGB:
-        case BI_BITFIELDS:
-            if (header.biBitCount != 1 && header.biBitCount != 4 && header.biBitCount != 8 && header.biBitCount != 16 &&
-                header.biBitCount != 24 && header.biBitCount != 32) {
-                InvalidBitmap();
-            }
-            pixelBytes = uint64_t((width * header.biBitCount + 31) / 32) * 4 * uint64_t(height);
-            break;
-        case BI_RLE8:
-        case BI_RLE4:
-            pixelBytes = header.biSizeImage;
-            break;
-        default:
-            InvalidBitmap();
-    }
-    if (tableEnd > size || bitsOffset < tableEnd || uint64_t(bitsOffset) + pixelBytes > size || pixelBytes == 0) {
-        InvalidBitmap();
-    }
-
+    const BitmapFileLayout layout = CheckBitmapFile(data, size);
     // The system reads the file's format into a 32-bit picture.
-    std::vector<uint8_t> info(data + kFileHeader, data + tableEnd);
-    Image image(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    std::vector<uint8_t> info(data + layout.infoOffset, data + layout.infoOffset + layout.infoSize);
+    Image image(layout.width, layout.height < 0 ? -layout.height : layout.height);
     BITMAPINFO target = TopDown32(image.width, image.height);
     void* bits = nullptr;
     win::UniqueBitmap dib(::CreateDIBSection(nullptr, &target, DIB_RGB_COLORS, &bits, nullptr, 0));
@@ -109,7 +58,7 @@ Image ImageFromBitmapFile(const uint8_t* data, size_t size) {
         InvalidBitmap();
     }
     win::SelectObjectGuard select(dc.Get(), dib.Get());
-    if (::SetDIBitsToDevice(dc.Get(), 0, 0, image.width, image.height, 0, 0, 0, image.height, data + bitsOffset,
+    if (::SetDIBitsToDevice(dc.Get(), 0, 0, image.width, image.height, 0, 0, 0, image.height, data + layout.bitsOffset,
                             reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS) == 0) {
         InvalidBitmap();
     }
@@ -118,16 +67,55 @@ Image ImageFromBitmapFile(const uint8_t* data, size_t size) {
     return image;
 }
 
-std::function<Image(const uint8_t* data, size_t size)> JpegPictureReader;
-
 Image ImageFromPictureData(const PictureData& picture) {
     if (!picture.jpeg) {
         return ImageFromBitmapFile(picture.data, picture.size);
     }
-    if (!JpegPictureReader) {
-        throw std::runtime_error("JPEG image is not supported");
+    return DecodeJpeg(picture.data, picture.size);
+}
+
+Image ImageFromButtonEntry(const ButtonEntry& entry) {
+    if (!entry.data) {
+        throw StreamReadError();
     }
-    return JpegPictureReader(picture.data, picture.size);
+    switch (entry.pictureClass) {
+        case ButtonPictureClass::Bitmap:
+            return ImageFromBitmapFile(entry.data, entry.size);
+        case ButtonPictureClass::Jpeg:
+            return DecodeJpeg(entry.data, entry.size);
+        case ButtonPictureClass::Icon: {
+            const IconImageBytes bytes = FindIconImage(entry.data, entry.size, 14);
+            // The system reads the one image; it copies the bytes it keeps.
+            std::vector<uint8_t> copy(bytes.data, bytes.data + bytes.size);
+            HICON icon = ::CreateIconFromResourceEx(copy.data(), static_cast<DWORD>(copy.size()), TRUE, 0x00030000,
+                                                    bytes.width, bytes.height, LR_DEFAULTCOLOR);
+            if (!icon) {
+                throw std::runtime_error(kInvalidIconText);
+            }
+            Image image(bytes.width, bytes.height);
+            BITMAPINFO bmi = TopDown32(image.width, image.height);
+            void* bits = nullptr;
+            win::UniqueBitmap dib(::CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+            win::UniqueDc dc(::CreateCompatibleDC(nullptr));
+            bool drawn = false;
+            if (dib && dc) {
+                win::SelectObjectGuard select(dc.Get(), dib.Get());
+                drawn = ::DrawIconEx(dc.Get(), 0, 0, icon, image.width, image.height, 0, nullptr, DI_NORMAL) != 0;
+                ::GdiFlush();
+                if (drawn) {
+                    std::memcpy(image.pixels.data(), bits, image.pixels.size() * 4);
+                }
+            }
+            ::DestroyIcon(icon);
+            if (!drawn) {
+                throw std::runtime_error(kInvalidIconText);
+            }
+            return image;
+        }
+        case ButtonPictureClass::Unknown:
+            break;
+    }
+    throw std::runtime_error("Class " + entry.className + " not found");
 }
 
 win::UniqueBitmap BitmapFromImage(const Image& image) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "skin/SchemeFile.h"
 #include "skin/SchemeStream.h"
 #include "skin/SkinGeometry.h"
 #include "win/UniqueHandle.h"
@@ -26,10 +27,12 @@ Image ImageFromBitmap(HBITMAP bitmap);
 // A Windows bitmap file held in memory. Throws std::runtime_error("Bitmap image is not valid") when the headers
 // or the pixel data do not fit in `size` bytes or the system cannot read them.
 Image ImageFromBitmapFile(const uint8_t* data, size_t size);
-// Reads JPEG image data; set by the code that brings the JPEG library. Unset, JPEG pictures are refused.
-extern std::function<Image(const uint8_t* data, size_t size)> JpegPictureReader;
-// A picture of a border scheme: a bitmap file, or JPEG data through JpegPictureReader. Throws the reader's error.
+// A picture of a border scheme: a bitmap file, or JPEG data. Throws the reader's error.
 Image ImageFromPictureData(const PictureData& picture);
+
+// The picture of a caption button slot in its class's format: a bitmap file, JPEG data or an icon file (the image
+// nearest 14 pixels, drawn over transparent black). Throws the reader's error; an unknown class throws too.
+Image ImageFromButtonEntry(const ButtonEntry& entry);
 
 // A 32-bit bitmap holding the picture's pixels.
 win::UniqueBitmap BitmapFromImage(const Image& image);

@@ -421,17 +421,19 @@ void TXovFormEdge::LoadScheme(const EdgePictures& pictures,
 
 void TXovFormEdge::LoadScheme(ByteStream& stream) {
     try {
-        if (stream.ReadUInt32() != kBorderSchemeSignature) {
-            throw SchemeError(kBadSchemeText);
-        }
         Image* const slots[] = {&pictures_.background, &pictures_.cornerTop,  &pictures_.cornerBottom,
                                 &pictures_.edgeTop,    &pictures_.edgeBottom, &pictures_.edgeSide};
-        for (Image* slot : slots) {
-            *slot = ImageFromPictureData(ReadPictureBlock(stream));
+        SchemeValues values;
+        try {
+            ReadBorderScheme(
+                stream,
+                [&](SchemePicture which, const PictureData& data) { *slots[which] = ImageFromPictureData(data); },
+                values);
+        } catch (...) {
+            ApplyValues(values);
+            throw;
         }
-        transparentColor_ = stream.ReadUInt32();
-        transparentColorTolerance_ = stream.ReadUInt32();
-        transparent_ = stream.ReadByte() != 0;
+        ApplyValues(values);
     } catch (...) {
         // Whatever was read before the failure stays, and the skin shows it; the reading error is the one the
         // caller hears of.
@@ -442,6 +444,18 @@ void TXovFormEdge::LoadScheme(ByteStream& stream) {
         throw;
     }
     Update();
+}
+
+void TXovFormEdge::ApplyValues(const SchemeValues& values) {
+    if (values.transparentColor) {
+        transparentColor_ = *values.transparentColor;
+    }
+    if (values.tolerance) {
+        transparentColorTolerance_ = *values.tolerance;
+    }
+    if (values.transparent) {
+        transparent_ = *values.transparent;
+    }
 }
 
 }  // namespace skin

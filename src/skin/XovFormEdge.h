@@ -14,6 +14,7 @@
 #include "forms/Form.h"
 #include "skin/EdgeHitTest.h"
 #include "skin/EdgePieces.h"
+#include "skin/SchemeFile.h"
 #include "skin/SchemeStream.h"
 #include "skin/SkinGdi.h"
 
@@ -116,6 +117,7 @@ private:
     struct HookProc;
 
     bool BuildPieces();
+    void ApplyValues(const SchemeValues& values);
     void SetPicture(Image& slot, const Image& picture);
     LRESULT WindowProc(const HookState& state, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT NcHitTest(const HookState& state, WPARAM wParam, LPARAM lParam);

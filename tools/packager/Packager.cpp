@@ -1,8 +1,11 @@
 // packager: builds a packaged movie from a manifest or from a movie alone, changes the settings of a packed
 // program, shows and extracts packages, explains the settings and hashes passwords.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -12,6 +15,7 @@
 #include "Inspect.h"
 #include "Manifest.h"
 #include "SafeOutput.h"
+#include "SchemeCommand.h"
 #include "SettingsCatalog.h"
 #include "Template.h"
 #include "package/PackageWriter.h"
@@ -39,6 +43,7 @@ const char* const kUsage =
     "  packager inspect FILE [--json]\n"
     "  packager extract FILE DIR [--force]\n"
     "  packager hash-password TEXT\n"
+    "  packager scheme DESCRIPTION.json -o OUT.bsk|OUT.bsc\n"
     "  packager --help | --version | COMMAND --help\n";
 
 // The help of each command: what it does, its arguments and options (every option has a long form).
@@ -82,6 +87,12 @@ const std::map<std::string, std::string> kCommandHelp = {
      "  Writes every item into DIR (folder tags become subfolders; the settings record is\n"
      "  settings-record.bin). Nothing is written when an item cannot be read.\n"
      "  --force                overwrite files that exist in DIR (default: refuse and write nothing)\n"},
+    {"scheme",
+     "packager scheme DESCRIPTION.json -o OUT.bsk|OUT.bsc\n"
+     "  Writes a skin file (.bsk: frame and caption button pictures) or a border scheme (.bsc: frame only) from\n"
+     "  the pictures, colours and button pictures a JSON file lists (see docs/packager.md). Pack it with a\n"
+     "  \":FrameScheme:\" file item and UseBorderScheme=1.\n"
+     "  -o, --output OUT       the file to write; its extension chooses the kind unless the JSON names one\n"},
     {"hash-password",
      "packager hash-password TEXT\n"
      "  Prints the value the player compares a typed password with (PasswordHash).\n"},
@@ -417,6 +428,46 @@ int HashPassword(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+int Scheme(const std::vector<std::string>& args) {
+    const Arguments a = Parse(args, {{"-o", "output"}, {"--output", "output"}}, {});
+    if (a.words.size() != 1 || a.Value("output").empty()) {
+        throw UsageError("scheme needs a description file and -o OUT");
+    }
+    const fs::path description = a.words[0];
+    std::ifstream in(description, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + description.string());
+    }
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        std::cerr << "packager: error in " << description.string() << ": " << e.what() << "\n";
+        return kExitUsage;
+    }
+    const std::string output = a.Value("output");
+    std::string kind = fs::path(output).extension().string();
+    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
+    skin::Bytes bytes;
+    try {
+        bytes = packager::BuildScheme(json, description.parent_path(), kind.empty() ? "" : kind.substr(1));
+    } catch (const packager::SchemeDescriptionError& e) {
+        std::cerr << "packager: error in " << description.string() << ": " << e.what() << "\n";
+        return kExitUsage;
+    }
+    packager::ReplacingOutput out(output);
+    {
+        std::ofstream file(out.TemporaryPath(), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!file.flush()) {
+            throw std::runtime_error("cannot write " + output);
+        }
+    }
+    out.Commit();
+    std::cout << output << ": " << bytes.size() << " bytes\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -440,7 +491,8 @@ int main(int argc, char** argv) {
         {"settings", Settings},
         {"inspect", Inspect},
         {"extract", Extract},
-        {"hash-password", HashPassword}};
+        {"hash-password", HashPassword},
+        {"scheme", Scheme}};
     const auto it = kCommands.find(command);
     if (it == kCommands.end()) {
         return Usage("unknown command " + command);
