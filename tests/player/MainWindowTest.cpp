@@ -369,245 +369,247 @@ TEST_F(MainWindowTest, CopiedFilesOfTheirKindOnlyAndWithinTheirLengths) {
         } else {
             EXPECT_FALSE(file.has_value());
         }
+    }
+}
 
-        TEST_F(MainWindowTest, SkinFileFramesTheWindowAndSuppliesButtonPictures) {
-            record.Set(fields::UseBorderScheme, 1);
-            skin::ButtonPictures buttons;
-            buttons[skin::kCloseHover] = {"TBitmap", skin::EncodeBitmapFile(skin::Image(18, 14, 0xFF00FF00))};
-            buttons[skin::kClosePressed] = {"TJPEGImage", skin::EncodeJpeg(skin::Image(18, 14, 0xFF0000FF))};
-            buttons[skin::kMinimizeNormal] = {"TBitmap", {1, 2, 3}};  // cannot be read: the slot shows nothing
-            scheme = skin::WriteSkinFile(BorderScheme(), buttons, 3, 5);
-            schemeName = "frame.bsk";
-            Start();
-            ASSERT_TRUE(state->SchemeLoaded);
-            EXPECT_TRUE(window->Edge().Hooked());
-            EXPECT_EQ(window->Edge().EdgeSide().width, 7);
-            const skin::ButtonSlots& slots = window->ButtonSlots();
-            EXPECT_EQ(slots.Picture(skin::kCloseHover).width, 18);
-            EXPECT_EQ(slots.Picture(skin::kCloseHover).At(3, 3) & 0xFFFFFF, 0x00FF00u);
-            EXPECT_EQ(slots.Picture(skin::kClosePressed).height, 14);
-            EXPECT_EQ(slots.Marker(skin::kMinimizeNormal), "TBitmap");
-            EXPECT_TRUE(slots.Picture(skin::kMinimizeNormal).Empty());
-            EXPECT_EQ(slots.Picture(skin::kCloseNormal), skin::BuiltInButtonImage(6)) << "not supplied: built in";
-        }
+TEST_F(MainWindowTest, SkinFileFramesTheWindowAndSuppliesButtonPictures) {
+    record.Set(fields::UseBorderScheme, 1);
+    skin::ButtonPictures buttons;
+    buttons[skin::kCloseHover] = {"TBitmap", skin::EncodeBitmapFile(skin::Image(18, 14, 0xFF00FF00))};
+    buttons[skin::kClosePressed] = {"TJPEGImage", skin::EncodeJpeg(skin::Image(18, 14, 0xFF0000FF))};
+    buttons[skin::kMinimizeNormal] = {"TBitmap", {1, 2, 3}};  // cannot be read: the slot shows nothing
+    scheme = skin::WriteSkinFile(BorderScheme(), buttons, 3, 5);
+    schemeName = "frame.bsk";
+    Start();
+    ASSERT_TRUE(state->SchemeLoaded);
+    EXPECT_TRUE(window->Edge().Hooked());
+    EXPECT_EQ(window->Edge().EdgeSide().width, 7);
+    const skin::ButtonSlots& slots = window->ButtonSlots();
+    EXPECT_EQ(slots.Picture(skin::kCloseHover).width, 18);
+    EXPECT_EQ(slots.Picture(skin::kCloseHover).At(3, 3) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(slots.Picture(skin::kClosePressed).height, 14);
+    EXPECT_EQ(slots.Marker(skin::kMinimizeNormal), "TBitmap");
+    EXPECT_TRUE(slots.Picture(skin::kMinimizeNormal).Empty());
+    EXPECT_EQ(slots.Picture(skin::kCloseNormal), skin::BuiltInButtonImage(6)) << "not supplied: built in";
+}
 
-        // Pumps the thread's messages for a while.
-        void Pump(int milliseconds) {
-            const DWORD end = GetTickCount() + milliseconds;
-            MSG msg;
-            while (GetTickCount() < end) {
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    if (msg.message == WM_QUIT) {
-                        return;
-                    }
-                    TranslateMessage(&msg);
-                    DispatchMessageA(&msg);
-                }
-                Sleep(10);
+// Pumps the thread's messages for a while.
+void Pump(int milliseconds) {
+    const DWORD end = GetTickCount() + milliseconds;
+    MSG msg;
+    while (GetTickCount() < end) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                return;
             }
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
         }
+        Sleep(10);
+    }
+}
 
-        TEST_F(MainWindowTest, CaptionButtonsShowTheirPicturesAndAct) {
-            record.Set(fields::UseBorderScheme, 1);
-            record.Set(fields::ShowMinButton, 1);
-            record.Set(fields::ShowCloseButton, 1);
-            record.Set(fields::MinButtonLeft, 120);
-            record.Set(fields::MinButtonTop, 1);
-            record.Set(fields::CloseButtonLeft, 150);
-            record.Set(fields::CloseButtonTop, 1);
-            scheme = BorderScheme();
-            Start();
-            ASSERT_TRUE(state->SchemeLoaded);
-            player::CaptionBar* caption = window->Caption();
-            ASSERT_NE(caption, nullptr);
-            using player::CaptionControl;
-            const RECT close = caption->Bounds(CaptionControl::Close);
-            EXPECT_EQ(close.left, 150);
-            EXPECT_EQ(close.bottom - close.top, 14);
-            EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal);
-            HWND hwnd = form->Handle();
+TEST_F(MainWindowTest, CaptionButtonsShowTheirPicturesAndAct) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::ShowMinButton, 1);
+    record.Set(fields::ShowCloseButton, 1);
+    record.Set(fields::MinButtonLeft, 120);
+    record.Set(fields::MinButtonTop, 1);
+    record.Set(fields::CloseButtonLeft, 150);
+    record.Set(fields::CloseButtonTop, 1);
+    scheme = BorderScheme();
+    Start();
+    ASSERT_TRUE(state->SchemeLoaded);
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    using player::CaptionControl;
+    const RECT close = caption->Bounds(CaptionControl::Close);
+    EXPECT_EQ(close.left, 150);
+    EXPECT_EQ(close.bottom - close.top, 14);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal);
+    HWND hwnd = form->Handle();
 
-            // The built-in close picture is drawn over the skin.
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            Pump(100);
-            const skin::Image art = skin::BuiltInButtonImage(6);
-            HDC dc = GetDC(hwnd);
-            for (POINT p : {POINT{0, 0}, POINT{7, 6}, POINT{15, 13}, POINT{5, 4}}) {
-                const COLORREF pixel = GetPixel(dc, close.left + p.x, close.top + p.y);
-                const uint32_t want = art.At(p.x, p.y);
-                EXPECT_EQ(pixel, RGB(want >> 16 & 0xFF, want >> 8 & 0xFF, want & 0xFF)) << p.x << "," << p.y;
-            }
-            ReleaseDC(hwnd, dc);
+    // The built-in close picture is drawn over the skin.
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump(100);
+    const skin::Image art = skin::BuiltInButtonImage(6);
+    HDC dc = GetDC(hwnd);
+    for (POINT p : {POINT{0, 0}, POINT{7, 6}, POINT{15, 13}, POINT{5, 4}}) {
+        const COLORREF pixel = GetPixel(dc, close.left + p.x, close.top + p.y);
+        const uint32_t want = art.At(p.x, p.y);
+        EXPECT_EQ(pixel, RGB(want >> 16 & 0xFF, want >> 8 & 0xFF, want & 0xFF)) << p.x << "," << p.y;
+    }
+    ReleaseDC(hwnd, dc);
 
-            // The drag query: the skin's top band drags, the close button does not and becomes the hovered button.
-            POINT band{60, 3};
-            ClientToScreen(hwnd, &band);
-            SetCursorPos(band.x, band.y);
-            EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(band.x, band.y)), HTCAPTION);
-            POINT onClose{close.left + 4, close.top + 4};
-            ClientToScreen(hwnd, &onClose);
-            SetCursorPos(onClose.x, onClose.y);
-            EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(onClose.x, onClose.y)), HTCLIENT);
-            EXPECT_EQ(caption->Hot(), CaptionControl::Close);
-            EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseHover);
-            SendMessageA(hwnd, WM_NCMOUSEMOVE, HTCAPTION, 0);
-            EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal) << "leaving restores the picture";
+    // The drag query: the skin's top band drags, the close button does not and becomes the hovered button.
+    POINT band{60, 3};
+    ClientToScreen(hwnd, &band);
+    SetCursorPos(band.x, band.y);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(band.x, band.y)), HTCAPTION);
+    POINT onClose{close.left + 4, close.top + 4};
+    ClientToScreen(hwnd, &onClose);
+    SetCursorPos(onClose.x, onClose.y);
+    EXPECT_EQ(SendMessageA(hwnd, WM_NCHITTEST, 0, MAKELPARAM(onClose.x, onClose.y)), HTCLIENT);
+    EXPECT_EQ(caption->Hot(), CaptionControl::Close);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseHover);
+    SendMessageA(hwnd, WM_NCMOUSEMOVE, HTCAPTION, 0);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal) << "leaving restores the picture";
 
-            // Pressing shows the pressed picture; a click while closing is disabled leaves the window open.
-            const LPARAM at = MAKELPARAM(close.left + 4, close.top + 4);
-            state->CloseEnabled = false;
-            SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-            EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kClosePressed);
-            SendMessageA(hwnd, WM_LBUTTONUP, 0, at);
-            EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal);
-            Pump(100);
-            EXPECT_TRUE(IsWindow(hwnd) && IsWindowVisible(hwnd));
+    // Pressing shows the pressed picture; a click while closing is disabled leaves the window open.
+    const LPARAM at = MAKELPARAM(close.left + 4, close.top + 4);
+    state->CloseEnabled = false;
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kClosePressed);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal);
+    Pump(100);
+    EXPECT_TRUE(IsWindow(hwnd) && IsWindowVisible(hwnd));
 
-            // Minimize minimizes.
-            const RECT min = caption->Bounds(CaptionControl::Minimize);
-            const LPARAM onMin = MAKELPARAM(min.left + 3, min.top + 3);
-            SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, onMin);
-            EXPECT_EQ(caption->ShownSlot(CaptionControl::Minimize), skin::kMinimizePressed);
-            SendMessageA(hwnd, WM_LBUTTONUP, 0, onMin);
-            Pump(300);
-            EXPECT_TRUE(app.IsMinimized() || IsIconic(hwnd));
+    // Minimize minimizes.
+    const RECT min = caption->Bounds(CaptionControl::Minimize);
+    const LPARAM onMin = MAKELPARAM(min.left + 3, min.top + 3);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, onMin);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Minimize), skin::kMinimizePressed);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, onMin);
+    Pump(300);
+    EXPECT_TRUE(app.IsMinimized() || IsIconic(hwnd));
+}
+
+TEST_F(MainWindowTest, CloseButtonClickClosesTheWindow) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::ShowCloseButton, 1);
+    record.Set(fields::CloseButtonLeft, 150);
+    record.Set(fields::CloseButtonTop, 1);
+    scheme = BorderScheme();
+    Start();
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    HWND hwnd = form->Handle();
+    const RECT close = caption->Bounds(player::CaptionControl::Close);
+    const LPARAM at = MAKELPARAM(close.left + 4, close.top + 4);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, at);
+    Pump(500);
+    EXPECT_FALSE(IsWindow(hwnd) && IsWindowVisible(hwnd));
+}
+
+// Seen by the timer that runs inside the icon's menu loop.
+struct MenuSeen {
+    HWND window = nullptr;
+    bool open = false;
+    UINT maximize = 0;
+    UINT close = 0;
+    UINT move = 0;
+};
+MenuSeen g_menuSeen;
+
+void CALLBACK CloseOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (menu && IsWindowVisible(menu)) {
+        g_menuSeen.open = true;
+        HMENU system = GetSystemMenu(g_menuSeen.window, FALSE);
+        g_menuSeen.maximize = GetMenuState(system, SC_MAXIMIZE, MF_BYCOMMAND);
+        g_menuSeen.close = GetMenuState(system, SC_CLOSE, MF_BYCOMMAND);
+        g_menuSeen.move = GetMenuState(system, SC_MOVE, MF_BYCOMMAND);
+        EndMenu();
+    }
+}
+
+TEST_F(MainWindowTest, IconOpensTheSystemMenuWithItsItemsSet) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::IconSize, 1);
+    record.Set(fields::IconLeft, 30);
+    record.Set(fields::IconTop, 0);
+    record.Set(fields::DockTop, 1);
+    scheme = BorderScheme();
+    Start();
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    const RECT icon = caption->Bounds(player::CaptionControl::Icon);
+    EXPECT_EQ(icon.right - icon.left, 16);
+    HWND hwnd = form->Handle();
+    state->CloseEnabled = false;
+    g_menuSeen = MenuSeen{hwnd};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 150, CloseOpenMenu);
+    const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icon.left + 4, icon.top + 4));
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(g_menuSeen.open);
+    EXPECT_TRUE(g_menuSeen.maximize & MF_GRAYED) << "a docking edge greys maximize";
+    EXPECT_TRUE(g_menuSeen.close & MF_GRAYED) << "closing is disabled";
+    EXPECT_FALSE(g_menuSeen.move & MF_GRAYED);
+    EXPECT_EQ(GetWindowLongPtrA(hwnd, GWL_STYLE), style) << "the style is restored";
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(icon.left + 4, icon.top + 4));
+}
+
+TEST_F(MainWindowTest, TransparentSchemeCutsTheWindowToTheSkin) {
+    // Red corners are the transparent colour: the window's region leaves them out and keeps the edges.
+    record.Set(fields::UseBorderScheme, 1);
+    skin::SchemeContent content;
+    const auto bitmap = [](int w, int h, uint32_t rgb) {
+        return skin::BitmapPictureBlock(skin::EncodeBitmapFile(skin::Image(w, h, 0xFF000000u | rgb)));
+    };
+    content.blocks[skin::kBackground] = bitmap(4, 3, 0x808080);
+    content.blocks[skin::kCornerTop] = bitmap(10, 8, 0xFF0000);
+    content.blocks[skin::kCornerBottom] = bitmap(12, 6, 0xFF0000);
+    content.blocks[skin::kEdgeTop] = bitmap(4, 8, 0x00FF00);
+    content.blocks[skin::kEdgeBottom] = bitmap(5, 6, 0x00FF00);
+    content.blocks[skin::kEdgeSide] = bitmap(7, 4, 0x0000FF);
+    content.transparentColor = 0x000000FF;  // red as $00BBGGRR
+    content.transparent = true;
+    scheme = skin::WriteBorderScheme(content);
+    Start();
+    ASSERT_TRUE(state->SchemeLoaded);
+    ASSERT_TRUE(window->Edge().Transparent());
+    HWND hwnd = form->Handle();
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(hwnd, region), ERROR);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_FALSE(PtInRegion(region, 2, 2)) << "top-left corner";
+    EXPECT_FALSE(PtInRegion(region, client.right - 3, client.bottom - 3)) << "bottom-right corner";
+    EXPECT_TRUE(PtInRegion(region, client.right / 2, 2)) << "top edge";
+    EXPECT_TRUE(PtInRegion(region, 2, client.bottom / 2)) << "left edge";
+    DeleteObject(region);
+}
+
+TEST_F(MainWindowTest, SchemeKindFollowsTheItemsExtension) {
+    record.Set(fields::UseBorderScheme, 1);
+    struct Case {
+        const char* name;
+        bool skinned;
+    } cases[] = {{"FRAME.BSC", true}, {"frame.bsf", false}, {"frame", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scheme = BorderScheme();
+        schemeName = c.name;
+        Start();
+        EXPECT_EQ(state->SchemeLoaded, c.skinned);
+        EXPECT_EQ(window->Edge().Hooked(), c.skinned);
+    }
+}
+
+TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
+    // In command mode the control keeps its own window, and the player's procedure sits in front of it.
+    for (const int keyboard : {0, 1}) {
+        SCOPED_TRACE(keyboard);
+        record.Set(fields::DefaultKeyboardInteraction, keyboard);
+        arguments = {"/C"};
+        commandMode = true;
+        Start();
+        ASSERT_TRUE(form->CommandMode());
+        HWND control = FindWindowExA(form->Handle(), nullptr, "FlashStandinMovieWindow", nullptr);
+        ASSERT_NE(control, nullptr) << Log();
+        const LRESULT result = SendMessageA(control, WM_KEYDOWN, 'K', 1);
+        EXPECT_EQ(Log().find("key down 75") != std::string::npos, keyboard == 1) << Log();
+        if (keyboard == 0) {
+            EXPECT_EQ(result, 1);
         }
+        SendMessageA(control, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(Log().find("menu open"), std::string::npos) << "the control never sees right clicks";
+        form.reset();
+        DeleteFileA((work / "standin.log").c_str());
+    }
+}
 
-        TEST_F(MainWindowTest, CloseButtonClickClosesTheWindow) {
-            record.Set(fields::UseBorderScheme, 1);
-            record.Set(fields::ShowCloseButton, 1);
-            record.Set(fields::CloseButtonLeft, 150);
-            record.Set(fields::CloseButtonTop, 1);
-            scheme = BorderScheme();
-            Start();
-            player::CaptionBar* caption = window->Caption();
-            ASSERT_NE(caption, nullptr);
-            HWND hwnd = form->Handle();
-            const RECT close = caption->Bounds(player::CaptionControl::Close);
-            const LPARAM at = MAKELPARAM(close.left + 4, close.top + 4);
-            SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-            SendMessageA(hwnd, WM_LBUTTONUP, 0, at);
-            Pump(500);
-            EXPECT_FALSE(IsWindow(hwnd) && IsWindowVisible(hwnd));
-        }
-
-        // Seen by the timer that runs inside the icon's menu loop.
-        struct MenuSeen {
-            HWND window = nullptr;
-            bool open = false;
-            UINT maximize = 0;
-            UINT close = 0;
-            UINT move = 0;
-        };
-        MenuSeen g_menuSeen;
-
-        void CALLBACK CloseOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
-            HWND menu = FindWindowA("#32768", nullptr);
-            if (menu && IsWindowVisible(menu)) {
-                g_menuSeen.open = true;
-                HMENU system = GetSystemMenu(g_menuSeen.window, FALSE);
-                g_menuSeen.maximize = GetMenuState(system, SC_MAXIMIZE, MF_BYCOMMAND);
-                g_menuSeen.close = GetMenuState(system, SC_CLOSE, MF_BYCOMMAND);
-                g_menuSeen.move = GetMenuState(system, SC_MOVE, MF_BYCOMMAND);
-                EndMenu();
-            }
-        }
-
-        TEST_F(MainWindowTest, IconOpensTheSystemMenuWithItsItemsSet) {
-            record.Set(fields::UseBorderScheme, 1);
-            record.Set(fields::IconSize, 1);
-            record.Set(fields::IconLeft, 30);
-            record.Set(fields::IconTop, 0);
-            record.Set(fields::DockTop, 1);
-            scheme = BorderScheme();
-            Start();
-            player::CaptionBar* caption = window->Caption();
-            ASSERT_NE(caption, nullptr);
-            const RECT icon = caption->Bounds(player::CaptionControl::Icon);
-            EXPECT_EQ(icon.right - icon.left, 16);
-            HWND hwnd = form->Handle();
-            state->CloseEnabled = false;
-            g_menuSeen = MenuSeen{hwnd};
-            const UINT_PTR timer = SetTimer(nullptr, 0, 150, CloseOpenMenu);
-            const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
-            SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icon.left + 4, icon.top + 4));
-            KillTimer(nullptr, timer);
-            EXPECT_TRUE(g_menuSeen.open);
-            EXPECT_TRUE(g_menuSeen.maximize & MF_GRAYED) << "a docking edge greys maximize";
-            EXPECT_TRUE(g_menuSeen.close & MF_GRAYED) << "closing is disabled";
-            EXPECT_FALSE(g_menuSeen.move & MF_GRAYED);
-            EXPECT_EQ(GetWindowLongPtrA(hwnd, GWL_STYLE), style) << "the style is restored";
-            SendMessageA(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(icon.left + 4, icon.top + 4));
-        }
-
-        TEST_F(MainWindowTest, TransparentSchemeCutsTheWindowToTheSkin) {
-            // Red corners are the transparent colour: the window's region leaves them out and keeps the edges.
-            record.Set(fields::UseBorderScheme, 1);
-            skin::SchemeContent content;
-            const auto bitmap = [](int w, int h, uint32_t rgb) {
-                return skin::BitmapPictureBlock(skin::EncodeBitmapFile(skin::Image(w, h, 0xFF000000u | rgb)));
-            };
-            content.blocks[skin::kBackground] = bitmap(4, 3, 0x808080);
-            content.blocks[skin::kCornerTop] = bitmap(10, 8, 0xFF0000);
-            content.blocks[skin::kCornerBottom] = bitmap(12, 6, 0xFF0000);
-            content.blocks[skin::kEdgeTop] = bitmap(4, 8, 0x00FF00);
-            content.blocks[skin::kEdgeBottom] = bitmap(5, 6, 0x00FF00);
-            content.blocks[skin::kEdgeSide] = bitmap(7, 4, 0x0000FF);
-            content.transparentColor = 0x000000FF;  // red as $00BBGGRR
-            content.transparent = true;
-            scheme = skin::WriteBorderScheme(content);
-            Start();
-            ASSERT_TRUE(state->SchemeLoaded);
-            ASSERT_TRUE(window->Edge().Transparent());
-            HWND hwnd = form->Handle();
-            HRGN region = CreateRectRgn(0, 0, 0, 0);
-            ASSERT_NE(GetWindowRgn(hwnd, region), ERROR);
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            EXPECT_FALSE(PtInRegion(region, 2, 2)) << "top-left corner";
-            EXPECT_FALSE(PtInRegion(region, client.right - 3, client.bottom - 3)) << "bottom-right corner";
-            EXPECT_TRUE(PtInRegion(region, client.right / 2, 2)) << "top edge";
-            EXPECT_TRUE(PtInRegion(region, 2, client.bottom / 2)) << "left edge";
-            DeleteObject(region);
-        }
-
-        TEST_F(MainWindowTest, SchemeKindFollowsTheItemsExtension) {
-            record.Set(fields::UseBorderScheme, 1);
-            struct Case {
-                const char* name;
-                bool skinned;
-            } cases[] = {{"FRAME.BSC", true}, {"frame.bsf", false}, {"frame", false}};
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.name);
-                scheme = BorderScheme();
-                schemeName = c.name;
-                Start();
-                EXPECT_EQ(state->SchemeLoaded, c.skinned);
-                EXPECT_EQ(window->Edge().Hooked(), c.skinned);
-            }
-        }
-
-        TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
-            // In command mode the control keeps its own window, and the player's procedure sits in front of it.
-            for (const int keyboard : {0, 1}) {
-                SCOPED_TRACE(keyboard);
-                record.Set(fields::DefaultKeyboardInteraction, keyboard);
-                arguments = {"/C"};
-                commandMode = true;
-                Start();
-                ASSERT_TRUE(form->CommandMode());
-                HWND control = FindWindowExA(form->Handle(), nullptr, "FlashStandinMovieWindow", nullptr);
-                ASSERT_NE(control, nullptr) << Log();
-                const LRESULT result = SendMessageA(control, WM_KEYDOWN, 'K', 1);
-                EXPECT_EQ(Log().find("key down 75") != std::string::npos, keyboard == 1) << Log();
-                if (keyboard == 0) {
-                    EXPECT_EQ(result, 1);
-                }
-                SendMessageA(control, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
-                EXPECT_EQ(Log().find("menu open"), std::string::npos) << "the control never sees right clicks";
-                form.reset();
-                DeleteFileA((work / "standin.log").c_str());
-            }
-        }
-
-    }  // namespace
+}  // namespace
