@@ -113,8 +113,8 @@ TEST(ContextMenu, ShowsWhatTheRecordKeepsAndTheBuiltInItems) {
 }
 
 // DisplayRightMode 0 locks the "DisplayRight" preference off: the right button is not the movie's, so a right click
-// on the movie never opens the control's menu.
-TEST(ContextMenu, DisplayRightLockedOffKeepsTheControlsMenuClosed) {
+// on the movie opens the player's own menu and never the control's.
+TEST(ContextMenu, DisplayRightLockedOffOpensThePlayersMenuNotTheControls) {
     TestFolder folder;
     nlohmann::json settings = {{"DisplayRightMode", 0}, {"DefaultDisplayRight", 1}, {"MenuShowClose", 1}};
     auto run = StartPlayer(folder, PackPlayer(folder, Movie(), {{"settings", settings}}));
@@ -122,7 +122,26 @@ TEST(ContextMenu, DisplayRightLockedOffKeepsTheControlsMenuClosed) {
     ASSERT_NE(window, nullptr) << run.Log();
     ASSERT_TRUE(run.WaitForLog("load stream")) << run.Log();
     RightClick(window);
-    EXPECT_FALSE(run.WaitForLog("menu open", 1500)) << run.Log();
+    // The positive sign: a visible popup menu of the player's process.
+    auto menuShown = [&] {
+        for (HWND menu : e2e::WindowsOf(run.processId, "#32768")) {
+            if (IsWindowVisible(menu)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool shown = false;
+    for (int i = 0; i < 50 && !shown; ++i) {
+        Sleep(100);
+        shown = menuShown();
+    }
+    ASSERT_TRUE(shown) << run.Log();
+    EXPECT_EQ(run.Log().find("menu open"), std::string::npos) << run.Log();
+    for (int i = 0; i < 20 && menuShown(); ++i) {
+        PressKey(VK_ESCAPE);
+        Sleep(100);
+    }
     EXPECT_EQ(run.Close(), 0u);
 }
 

@@ -177,7 +177,9 @@ std::vector<uint8_t> MenuMovie() {
 
 TEST(PlayerMenu, RightClickShowsTheMenuAndTheMovieEditsIt) {
     TestFolder folder;
-    const nlohmann::json settings = {{"DefaultDisplayRight", 0},
+    // "DisplayRight" 0 by the user's choice: the right button opens the player's menu, without the playback items.
+    const nlohmann::json settings = {{"DisplayRightMode", 2},
+                                     {"DefaultDisplayRight", 0},
                                      {"DefaultKeyboardInteraction", 1},
                                      {"CustomMenuItems", "Help\r\n\r\n\r\nAbout"},
                                      {"MenuShowClose", 1},

@@ -74,43 +74,97 @@ Shown Show(const TestFolder& folder, const std::string& exe, const e2e::RunOptio
     return shown;
 }
 
+struct LayeredCase {
+    const char* name;
+    const char* version;
+    int redrawMode;
+};
+
+void ShowFirstLayeredWindow();
+
+void ExpectRoundShapeOnTheDesktop(const LayeredCase& c) {
+    SCOPED_TRACE(c.name);
+    ShowFirstLayeredWindow();
+    TestFolder folder;
+    const COLORREF desktop = Desktop();
+    swf::ShapeBuilder circle;
+    circle.Ellipse(2000, 2000, 1200, 1200, circle.AddFill({255, 0, 0, 255}));  // centre (100, 100), radius 60
+    nlohmann::json manifest = Transparent(1);
+    manifest["settings"]["RedrawMode"] = c.redrawMode;
+    e2e::RunOptions options;
+    options.standinVersion = c.version;
+    auto shown = Show(folder, PackPlayer(folder, OneFrame(200, 200, circle), manifest), options);
+    ASSERT_NE(shown.window, nullptr) << shown.run.Log();
+    EXPECT_NE(GetWindowLongA(shown.window, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    const int left = shown.bounds.left, top = shown.bounds.top;
+    ASSERT_EQ(shown.bounds.right - left, 200);
+    // Bounded polling: the compositor may show the window's first picture a moment after the update.
+    const auto settles = [](int x, int y, COLORREF expected) {
+        for (int i = 0; i < 50 && ScreenPixel(x, y) != expected; ++i) {
+            Sleep(100);
+        }
+        return ScreenPixel(x, y);
+    };
+    EXPECT_EQ(settles(left + 100, top + 100, RGB(255, 0, 0)), RGB(255, 0, 0));
+    EXPECT_EQ(settles(left + 10, top + 10, desktop), desktop);
+    EXPECT_EQ(settles(left + 190, top + 100, desktop), desktop);
+    if (!CompositorRunning()) {
+        return;  // partial alpha is not blended on this display
+    }
+    // Along the diagonal the edge crosses pixels partly: some of them mix the red with the desktop.
+    bool blended = false;
+    for (int d = 35; d <= 48 && !blended; ++d) {
+        const COLORREF p = ScreenPixel(left + 100 + d, top + 100 + d);
+        const int r = GetRValue(p), g = GetGValue(p);
+        blended = p != RGB(255, 0, 0) && p != desktop && r > GetRValue(desktop) && g > 8 && g < GetGValue(desktop);
+    }
+    EXPECT_TRUE(blended);
+}
+
+// Under a compositing manager the first layered window Wine shows in a session is drawn grey where its alpha is 0
+// (seen with xcompmgr, whoever made the window); a throw-away window of our own takes that first showing.
+void ShowFirstLayeredWindow() {
+    static bool shown = false;
+    if (shown || !CompositorRunning()) {
+        return;
+    }
+    shown = true;
+    HWND hwnd = CreateWindowExA(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "STATIC", "", WS_POPUP, 0, 0, 16, 16,
+                                nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd) {
+        return;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    POINT origin{0, 0};
+    SIZE size{16, 16};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(hwnd, screen, &origin, &size, memory, &origin, 0, &blend, ULW_ALPHA);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    for (int i = 0; i < 10; ++i) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&message);
+        }
+        Sleep(50);
+    }
+    DestroyWindow(hwnd);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// The control's own alpha (a player other than version 8), and exact mode: a version 8 player drawn on black and on
+// white, the alpha worked out from the two.
 TEST(WindowShape, LayeredWindowShowsTheDesktopAroundARoundShapeAndBlendsItsEdge) {
-    // The control's own alpha (a player other than version 8), and exact mode: a version 8 player drawn on black
-    // and on white, the alpha worked out from the two.
-    struct Case {
-        const char* name;
-        const char* version;
-        int redrawMode;
-    } cases[] = {{"alpha from the control", "", 0}, {"exact mode", "8.0", 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestFolder folder;
-        const COLORREF desktop = Desktop();
-        swf::ShapeBuilder circle;
-        circle.Ellipse(2000, 2000, 1200, 1200, circle.AddFill({255, 0, 0, 255}));  // centre (100, 100), radius 60
-        nlohmann::json manifest = Transparent(1);
-        manifest["settings"]["RedrawMode"] = c.redrawMode;
-        e2e::RunOptions options;
-        options.standinVersion = c.version;
-        auto shown = Show(folder, PackPlayer(folder, OneFrame(200, 200, circle), manifest), options);
-        ASSERT_NE(shown.window, nullptr) << shown.run.Log();
-        EXPECT_NE(GetWindowLongA(shown.window, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
-        const int left = shown.bounds.left, top = shown.bounds.top;
-        ASSERT_EQ(shown.bounds.right - left, 200);
-        EXPECT_EQ(ScreenPixel(left + 100, top + 100), RGB(255, 0, 0));
-        EXPECT_EQ(ScreenPixel(left + 10, top + 10), desktop);
-        EXPECT_EQ(ScreenPixel(left + 190, top + 100), desktop);
-        if (!CompositorRunning()) {
-            continue;  // partial alpha is not blended on this display
-        }
-        // Along the diagonal the edge crosses pixels partly: some of them mix the red with the desktop.
-        bool blended = false;
-        for (int d = 35; d <= 48 && !blended; ++d) {
-            const COLORREF p = ScreenPixel(left + 100 + d, top + 100 + d);
-            const int r = GetRValue(p), g = GetGValue(p);
-            blended = p != RGB(255, 0, 0) && p != desktop && r > GetRValue(desktop) && g > 8 && g < GetGValue(desktop);
-        }
-        EXPECT_TRUE(blended);
+    for (const LayeredCase& c : {LayeredCase{"alpha from the control", "", 0}, LayeredCase{"exact mode", "8.0", 2}}) {
+        ExpectRoundShapeOnTheDesktop(c);
     }
 }
 

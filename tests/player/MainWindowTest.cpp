@@ -605,7 +605,10 @@ TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
         if (keyboard == 0) {
             EXPECT_EQ(result, 1);
         }
+        // The withheld click opens the player's own menu in its modal loop: a thread timer closes it there.
+        const UINT_PTR closer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
         SendMessageA(control, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        KillTimer(nullptr, closer);
         EXPECT_EQ(Log().find("menu open"), std::string::npos) << "the control never sees right clicks";
         form.reset();
         DeleteFileA((work / "standin.log").c_str());

@@ -89,6 +89,7 @@ protected:
         record.Set(fields::NoFrame, 1);
         record.Set(fields::DragWithMovie, 1);
         record.Set(fields::DefaultMouseInteraction, 1);
+        record.Set(fields::MouseInteractionMode, 2);  // the user's choice: the default above applies
         record.Set(fields::HorizontalPlacement, 2);
         record.Set(fields::VerticalPlacement, 2);
     }
