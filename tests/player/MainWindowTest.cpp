@@ -589,6 +589,11 @@ TEST_F(MainWindowTest, SchemeKindFollowsTheItemsExtension) {
     }
 }
 
+// A thread timer's callback: ends the menu loop it fires in.
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR, DWORD) {
+    EndMenu();
+}
+
 TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
     // In command mode the control keeps its own window, and the player's procedure sits in front of it.
     for (const int keyboard : {0, 1}) {
@@ -606,7 +611,7 @@ TEST_F(MainWindowTest, ControlWindowWithholdsKeysAndRightClicks) {
             EXPECT_EQ(result, 1);
         }
         // The withheld click opens the player's own menu in its modal loop: a thread timer closes it there.
-        const UINT_PTR closer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+        const UINT_PTR closer = SetTimer(nullptr, 0, 200, CloseMenu);
         SendMessageA(control, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
         KillTimer(nullptr, closer);
         EXPECT_EQ(Log().find("menu open"), std::string::npos) << "the control never sees right clicks";
