@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "player/MainFormLogic.h"
 #include "player/ShowGeometry.h"
 #include "skin/SkinGdi.h"
 
@@ -34,6 +35,25 @@ void DrawPicture(HDC dc, const skin::Image& image, const RECT& at, bool transpar
     ::TransparentBlt(dc, at.left, at.top, image.width, image.height, source.Get(), 0, 0, image.width, image.height,
                      transparentColor & 0xFFFFFF);
     ::SelectObject(source.Get(), old);
+}
+
+// A popup menu with the items of `menu`: their texts, ids, kinds and states.
+win::UniqueMenu CopyOfMenu(HMENU menu) {
+    win::UniqueMenu copy(::CreatePopupMenu());
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; copy && i < count; ++i) {
+        char text[256] = {};
+        MENUITEMINFOA item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_STRING | MIIM_BITMAP;
+        item.dwTypeData = text;
+        item.cch = sizeof text;
+        if (!::GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &item) ||
+            !::InsertMenuItemA(copy.Get(), static_cast<UINT>(i), TRUE, &item)) {
+            return win::UniqueMenu();
+        }
+    }
+    return copy;
 }
 
 }  // namespace
@@ -84,39 +104,23 @@ const CaptionBar::Element* CaptionBar::Find(CaptionControl control) const {
 }
 
 void CaptionBar::SetUp() {
-    RECT client{};
-    ::GetClientRect(window_, &client);
-    const int32_t designWidth = record_.Get(fields::DesignWidth);
-    const int32_t designHeight = record_.Get(fields::DesignHeight);
-    const auto place = [&](Element& e, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t anchors) {
-        const ElementPlace p =
-            designWidth > 0 && designHeight > 0
-                ? AnchoredPlace(x, y, w, h, anchors, client.right, client.bottom, designWidth, designHeight)
-                : ElementPlace{x, y};
-        e.bounds = {p.left, p.top, p.left + w, p.top + h};
-    };
     struct Button {
         Element& e;
         bool show;
-        int32_t left, top;
-        uint8_t anchors;
         bool transparent;
         uint32_t colour;
     } buttons[] = {
-        {min_, record_.Get(fields::ShowMinButton) != 0, record_.Get(fields::MinButtonLeft),
-         record_.Get(fields::MinButtonTop), record_.Get(fields::MinButtonAnchors),
-         record_.Get(fields::MinButtonTransparent) != 0, uint32_t(record_.Get(fields::MinButtonTransparentColor))},
-        {max_, record_.Get(fields::ShowMaxButton) != 0, record_.Get(fields::MaxButtonLeft),
-         record_.Get(fields::MaxButtonTop), record_.Get(fields::MaxButtonAnchors),
-         record_.Get(fields::MaxButtonTransparent) != 0, uint32_t(record_.Get(fields::MaxButtonTransparentColor))},
-        {close_, record_.Get(fields::ShowCloseButton) != 0, record_.Get(fields::CloseButtonLeft),
-         record_.Get(fields::CloseButtonTop), record_.Get(fields::CloseButtonAnchors),
-         record_.Get(fields::CloseButtonTransparent) != 0, uint32_t(record_.Get(fields::CloseButtonTransparentColor))},
+        {min_, record_.Get(fields::ShowMinButton) != 0, record_.Get(fields::MinButtonTransparent) != 0,
+         uint32_t(record_.Get(fields::MinButtonTransparentColor))},
+        {max_, record_.Get(fields::ShowMaxButton) != 0, record_.Get(fields::MaxButtonTransparent) != 0,
+         uint32_t(record_.Get(fields::MaxButtonTransparentColor))},
+        {close_, record_.Get(fields::ShowCloseButton) != 0, record_.Get(fields::CloseButtonTransparent) != 0,
+         uint32_t(record_.Get(fields::CloseButtonTransparentColor))},
     };
     for (Button& b : buttons) {
         b.e.slot = ButtonSlotFor(b.e.id, ButtonEvent::Normal, MaximizedOrFullScreen());
         const skin::Image picture = slots_.Picture(static_cast<size_t>(b.e.slot));
-        place(b.e, b.left, b.top, std::max(picture.width, 1), std::max(picture.height, 1), b.anchors);
+        b.e.size = {std::max(picture.width, 1), std::max(picture.height, 1)};
         b.e.visible = b.show;
         b.e.transparent = b.transparent;
         b.e.transparentColor = skin::ResolveColor(b.colour);
@@ -134,8 +138,7 @@ void CaptionBar::SetUp() {
         if (!iconHandle_) {
             iconHandle_ = ::LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
         }
-        icon_.bounds = {record_.Get(fields::IconLeft), record_.Get(fields::IconTop),
-                        record_.Get(fields::IconLeft) + iconSize, record_.Get(fields::IconTop) + iconSize};
+        icon_.size = {iconSize, iconSize};
         icon_.visible = true;
     }
     // The label: the title in the record's font and colour.
@@ -159,21 +162,54 @@ void CaptionBar::SetUp() {
         ::SelectObject(dc, old);
         ::ReleaseDC(window_, dc);
     }
-    place(label_, record_.Get(fields::CaptionLeft), record_.Get(fields::CaptionTop), std::max<LONG>(text.cx, 1),
-          std::max<LONG>(text.cy, 1), record_.Get(fields::CaptionAnchors));
+    label_.size = {std::max<LONG>(text.cx, 1), std::max<LONG>(text.cy, 1)};
     label_.visible = record_.Get(fields::ShowCaptionLabel) != 0;
+    Place();
+}
+
+void CaptionBar::Place() {
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    const int32_t designWidth = record_.Get(fields::DesignWidth);
+    const int32_t designHeight = record_.Get(fields::DesignHeight);
+    const auto place = [&](Element& e, int32_t x, int32_t y, uint8_t anchors) {
+        const ElementPlace p = designWidth > 0 && designHeight > 0
+                                   ? AnchoredPlace(x, y, e.size.cx, e.size.cy, anchors, client.right, client.bottom,
+                                                   designWidth, designHeight)
+                                   : ElementPlace{x, y};
+        e.bounds = {p.left, p.top, p.left + e.size.cx, p.top + e.size.cy};
+    };
+    place(min_, record_.Get(fields::MinButtonLeft), record_.Get(fields::MinButtonTop),
+          record_.Get(fields::MinButtonAnchors));
+    place(max_, record_.Get(fields::MaxButtonLeft), record_.Get(fields::MaxButtonTop),
+          record_.Get(fields::MaxButtonAnchors));
+    place(close_, record_.Get(fields::CloseButtonLeft), record_.Get(fields::CloseButtonTop),
+          record_.Get(fields::CloseButtonAnchors));
+    place(label_, record_.Get(fields::CaptionLeft), record_.Get(fields::CaptionTop),
+          record_.Get(fields::CaptionAnchors));
+    // The icon keeps its designed place.
+    icon_.bounds = {record_.Get(fields::IconLeft), record_.Get(fields::IconTop),
+                    record_.Get(fields::IconLeft) + icon_.size.cx, record_.Get(fields::IconTop) + icon_.size.cy};
     ::InvalidateRect(window_, nullptr, FALSE);
 }
 
-void CaptionBar::HideAll() {
-    for (Element* e : {&min_, &max_, &close_, &label_, &icon_}) {
+void CaptionBar::HideForFullScreen() {
+    for (Element* e : {&min_, &max_, &close_, &label_}) {
         e->visible = false;
     }
     hot_ = pressed_ = CaptionControl::None;
 }
 
-bool CaptionBar::AnyVisible() const {
-    return min_.visible || max_.visible || close_.visible || label_.visible || icon_.visible;
+void CaptionBar::ShowAfterFullScreen(bool skinActive) {
+    label_.visible = skinActive && record_.Get(fields::ShowCaptionLabel) != 0;
+    min_.visible = skinActive && record_.Get(fields::ShowMinButton) != 0;
+    max_.visible = skinActive && record_.Get(fields::ShowMaxButton) != 0;
+    close_.visible = skinActive && record_.Get(fields::ShowCloseButton) != 0;
+    // The maximize button shows the pictures of the window's state now.
+    for (Element* e : {&min_, &max_, &close_}) {
+        e->slot = ButtonSlotFor(e->id, ButtonEvent::Normal, MaximizedOrFullScreen());
+    }
+    Place();
 }
 
 CaptionControl CaptionBar::At(POINT client) const {
@@ -284,7 +320,13 @@ bool CaptionBar::Mouse(UINT message, POINT client) {
             if (button == CaptionControl::Minimize && actions_.minimize) {
                 actions_.minimize();
             } else if (button == CaptionControl::Maximize && actions_.toggleMaximize) {
-                actions_.toggleMaximize();
+                // A window that may dock to an edge is neither maximized nor restored by its button.
+                if (!AnyDockingEdge(record_)) {
+                    actions_.toggleMaximize();
+                    if (actions_.processMessages) {
+                        actions_.processMessages();
+                    }
+                }
             } else if (button == CaptionControl::Close && state_.CloseEnabled && actions_.close) {
                 actions_.close();
             }
@@ -339,6 +381,20 @@ void CaptionBar::LeaveHover() {
     }
 }
 
+void CaptionBar::PollHover() {
+    const Element* hot = Find(hot_);
+    if (!hot || pressed_ != CaptionControl::None) {
+        return;  // a pressed button keeps its picture until the button is released
+    }
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    const bool overWindow = ::WindowFromPoint(cursor) == window_;
+    ::ScreenToClient(window_, &cursor);
+    if (!overWindow || !hot->visible || !Contains(hot->bounds, cursor)) {
+        LeaveHover();
+    }
+}
+
 void CaptionBar::ResetMaximizeButton() {
     if (max_.slot >= 0) {
         Show(CaptionControl::Maximize, ButtonEvent::MouseUp);
@@ -357,11 +413,8 @@ void CaptionBar::ShowSystemMenu() {
     ::SetWindowLongPtrA(window_, GWL_STYLE, style | WS_SYSMENU);
     HMENU menu = ::GetSystemMenu(window_, FALSE);
     if (menu) {
-        const SystemMenuStates s =
-            SystemMenuFor(state_.CloseEnabled, MaximizedOrFullScreen(),
-                          record_.Get(fields::DockTop) != 0 || record_.Get(fields::DockLeft) != 0 ||
-                              record_.Get(fields::DockBottom) != 0 || record_.Get(fields::DockRight) != 0,
-                          record_.Get(fields::Resizable) != 0);
+        const SystemMenuStates s = SystemMenuFor(state_.CloseEnabled, MaximizedOrFullScreen(), AnyDockingEdge(record_),
+                                                 record_.Get(fields::Resizable) != 0);
         const auto set = [&](UINT item, bool enabled) {
             ::EnableMenuItem(menu, item, MF_BYCOMMAND | (enabled ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
         };
@@ -372,8 +425,11 @@ void CaptionBar::ShowSystemMenu() {
         set(SC_MAXIMIZE, s.maximize);
         set(SC_SIZE, s.size);
         set(SC_MOVE, s.move);
-        const UINT command = static_cast<UINT>(
-            ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
+        // Shown as itself, the system menu would have its items greyed again by the window's style (a skinned
+        // window has no maximize box and no sizing frame); a popup of the same items keeps the states set here.
+        win::UniqueMenu popup = CopyOfMenu(menu);
+        const UINT command = static_cast<UINT>(::TrackPopupMenu(
+            popup ? popup.Get() : menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, window_, nullptr));
         if (command != 0) {
             ::PostMessageA(window_, WM_SYSCOMMAND, command, 0);
         }

@@ -25,6 +25,9 @@ public:
         std::function<void()> toggleMaximize;
         std::function<void()> close;
         std::function<bool()> maximized;  // the window is maximized (full-screen is read from the state)
+        // Runs the messages waiting in the queue, so that the maximize button's toggle has taken effect when the
+        // click returns.
+        std::function<void()> processMessages;
     };
     CaptionBar(HWND window,
                const WindowState& state,
@@ -38,8 +41,12 @@ public:
 
     // Places the elements for the window's current client size and shows those the record asks for.
     void SetUp();
-    void HideAll();
-    bool AnyVisible() const;
+    // Places the elements again after the window's size changed (anchored elements follow its edges).
+    void Place();
+    // Full-screen has no caption: the label and the three buttons hide while it lasts. After it they show again
+    // as the record asks, while the skin is on.
+    void HideForFullScreen();
+    void ShowAfterFullScreen(bool skinActive);
 
     // The visible element at a client point, or None.
     CaptionControl At(POINT client) const;
@@ -54,6 +61,9 @@ public:
     void DragQuery(const void* control, bool& allowDragging);
     // The mouse left the caption elements: the hovered button gets its normal picture back.
     void LeaveHover();
+    // The polling timer's check: a hovered button whose area the cursor has left without a mouse message reaching
+    // the window (moved away quickly, or covered by another window) gets its normal picture back.
+    void PollHover();
     // After a maximize or restore: the maximize button shows its mouse-up picture.
     void ResetMaximizeButton();
 
@@ -65,6 +75,7 @@ private:
     struct Element {
         CaptionControl id = CaptionControl::None;
         RECT bounds{};
+        SIZE size{1, 1};  // placed by the record's position and anchors
         bool visible = false;
         int slot = -1;  // buttons: the slot shown
         bool transparent = false;

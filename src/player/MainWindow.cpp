@@ -67,6 +67,7 @@ MainWindow::~MainWindow() {
     edge_->OwnerRemoved();
     form_.App().OnMessage = nullptr;
     form_.App().OnDeactivate = previousDeactivate_;
+    form_.App().OnRestore = previousRestore_;
 }
 
 bool MainWindow::Opaque() const {
@@ -109,6 +110,16 @@ void MainWindow::InstallWindowProcedures() {
         }
         if (form_.Record().Get(fields::CloseOnDeactivate) && !state_.Closing && state_.HasPainted) {
             ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);
+        }
+    };
+    // Back from minimized, the maximize button shows the picture of the window's state.
+    previousRestore_ = form_.App().OnRestore;
+    form_.App().OnRestore = [this] {
+        if (previousRestore_) {
+            previousRestore_();
+        }
+        if (captionBar_) {
+            captionBar_->ResetMaximizeButton();
         }
     };
 }
@@ -172,6 +183,10 @@ forms::Handled MainWindow::OnMove(POINT) {
 
 forms::Handled MainWindow::OnSize(UINT, int, int) {
     const LRESULT result = PassOnFirst();
+    // Anchored caption elements follow the window's edges.
+    if (captionBar_) {
+        captionBar_->Place();
+    }
     if (form_.CreationComplete() && movie_.IsWindowless()) {
         LayoutMovie();
         ::SendMessageA(form_.Handle(), WM_ACTIVATE, 1, 0);
@@ -265,6 +280,12 @@ forms::Handled MainWindow::OnTimer(UINT_PTR id) {
         painter_->SamplePaintRate();
         return 0;
     }
+    if (id == timer::kPolling) {
+        if (captionBar_ && !state_.Closing && !formGone_ && !state_.FullScreenActive) {
+            captionBar_->PollHover();
+        }
+        return 0;
+    }
     PlayerTimer(id);
     return 0;
 }
@@ -338,6 +359,7 @@ forms::Handled MainWindow::OnNcDestroy() {
     // The application outlives the form: its events must not reach this window any more.
     form_.App().OnMessage = nullptr;
     form_.App().OnDeactivate = previousDeactivate_;
+    form_.App().OnRestore = previousRestore_;
     return result;
 }
 

@@ -62,6 +62,9 @@ public:
     const skin::ButtonSlots& ButtonSlots() const { return buttonSlots_; }
     // The skin's caption buttons, label and icon; null until a skinned window was shown.
     CaptionBar* Caption() { return captionBar_.get(); }
+    // Full-screen calls this on its way in (after switching the skin off) and on its way out (after restoring the
+    // skin's state): the caption label and buttons hide for it and show again as the record asks.
+    void CaptionAroundFullScreen(bool entering);
     const MainForm& Form() const { return form_; }
     // Whether this object still serves `form`: the same form whose window has not been destroyed.
     bool Serves(const MainForm& form) const { return &form == &form_ && !formGone_; }
@@ -133,6 +136,7 @@ private:
     forms::WindowProcedure previousWindowProc_;
     forms::WindowProcedure previousHandlers_;
     std::function<void()> previousDeactivate_;
+    std::function<void()> previousRestore_;
     HWND movieWindow_ = nullptr;
     WNDPROC previousMovieWindowProc_ = nullptr;
     bool installed_ = false;

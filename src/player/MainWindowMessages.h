@@ -40,6 +40,10 @@ inline constexpr UINT_PTR kPlayer = 1231;
 inline constexpr UINT kPlayerPeriodMs = 40;
 // The frame timer on the movie control's auxiliary window, at the movie's frame period.
 inline constexpr UINT_PTR kMovieFrame = 1;
+// The polling timer on the main window, running while the skin's caption elements exist: it gives a hovered
+// caption button its normal picture back once the cursor has left it.
+inline constexpr UINT_PTR kPolling = 1233;
+inline constexpr UINT kPollingPeriodMs = 20;
 // The one-second paint-rate sample on the main window.
 inline constexpr UINT_PTR kPaintRate = 1232;
 inline constexpr UINT kPaintRatePeriodMs = 1000;

@@ -51,6 +51,7 @@ void MainWindow::SetUpCaption() {
         actions.toggleMaximize = [this] { ToggleMaximize(); };
         actions.close = [this] { ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0); };
         actions.maximized = [this] { return CurrentlyMaximized(); };
+        actions.processMessages = [this] { form_.App().ProcessMessages(); };
         captionBar_ = std::make_unique<CaptionBar>(form_.Handle(), state_, form_.Record(), *edge_, buttonSlots_,
                                                    std::move(actions));
         edge_->ControlAt = [this](POINT point, bool) -> const void* {
@@ -63,6 +64,19 @@ void MainWindow::SetUpCaption() {
         };
     }
     captionBar_->SetUp();
+    ::SetTimer(form_.Handle(), timer::kPolling, timer::kPollingPeriodMs, nullptr);
+}
+
+void MainWindow::CaptionAroundFullScreen(bool entering) {
+    if (!captionBar_) {
+        return;
+    }
+    if (entering) {
+        captionBar_->HideForFullScreen();
+    } else {
+        captionBar_->ShowAfterFullScreen(edge_->Active());
+    }
+    ::InvalidateRect(form_.Handle(), nullptr, FALSE);
 }
 
 bool MainWindow::ControlAt(POINT point, bool) const {
@@ -222,6 +236,10 @@ void MainWindow::FormShow() {
         ::SetForegroundWindow(hwnd);
         ::SetActiveWindow(hwnd);
         ::SetFocus(hwnd);
+    }
+    // A window shown maximized has the restore picture on its maximize button.
+    if (captionBar_ && state_.StartMaximized) {
+        captionBar_->ResetMaximizeButton();
     }
     state_.DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
     ::SetTimer(hwnd, timer::kPaintRate, timer::kPaintRatePeriodMs, nullptr);

@@ -493,6 +493,84 @@ TEST_F(MainWindowTest, CloseButtonClickClosesTheWindow) {
     EXPECT_FALSE(IsWindow(hwnd) && IsWindowVisible(hwnd));
 }
 
+TEST_F(MainWindowTest, CaptionHoverEndsWhenTheCursorHasLeftAndFullScreenHidesTheCaption) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::ShowCloseButton, 1);
+    record.Set(fields::CloseButtonLeft, 150);
+    record.Set(fields::CloseButtonTop, 1);
+    record.Set(fields::ShowCaptionLabel, 1);
+    record.Set(fields::CaptionLeft, 20);
+    record.Set(fields::IconSize, 1);
+    record.Set(fields::IconLeft, 100);
+    scheme = BorderScheme();
+    Start();
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    using player::CaptionControl;
+    HWND hwnd = form->Handle();
+    const RECT close = caption->Bounds(CaptionControl::Close);
+    const POINT onClose{close.left + 4, close.top + 4};
+    // The cursor leaves without a mouse message reaching the window: the polling timer ends the hover.
+    POINT screen = onClose;
+    ClientToScreen(hwnd, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageA(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(onClose.x, onClose.y));
+    ASSERT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseHover);
+    Pump(100);
+    EXPECT_EQ(caption->Hot(), CaptionControl::Close) << "still over the button";
+    SetCursorPos(2, GetSystemMetrics(SM_CYSCREEN) - 2);
+    Pump(200);
+    EXPECT_EQ(caption->Hot(), CaptionControl::None);
+    EXPECT_EQ(caption->ShownSlot(CaptionControl::Close), skin::kCloseNormal);
+
+    // Full-screen hides the label and the buttons, the icon stays; afterwards they are back.
+    const RECT label = caption->Bounds(CaptionControl::Label);
+    const RECT icon = caption->Bounds(CaptionControl::Icon);
+    state->FullScreenActive = true;
+    window->CaptionAroundFullScreen(true);
+    EXPECT_EQ(caption->At(onClose), CaptionControl::None);
+    EXPECT_EQ(caption->At({label.left + 1, label.top + 1}), CaptionControl::None);
+    EXPECT_EQ(caption->At({icon.left + 1, icon.top + 1}), CaptionControl::Icon);
+    state->FullScreenActive = false;
+    window->CaptionAroundFullScreen(false);
+    EXPECT_EQ(caption->At(onClose), CaptionControl::Close);
+    EXPECT_EQ(caption->At({label.left + 1, label.top + 1}), CaptionControl::Label);
+}
+
+TEST_F(MainWindowTest, MaximizeButtonDoesNothingWhereTheWindowMayDock) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::ShowMaxButton, 1);
+    record.Set(fields::MaxButtonLeft, 150);
+    record.Set(fields::MaxButtonTop, 1);
+    record.Set(fields::DockTop, 1);
+    scheme = BorderScheme();
+    Start();
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    HWND hwnd = form->Handle();
+    const RECT max = caption->Bounds(player::CaptionControl::Maximize);
+    const LPARAM at = MAKELPARAM(max.left + 4, max.top + 4);
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_EQ(caption->ShownSlot(player::CaptionControl::Maximize), skin::kMaximizePressed);
+    SendMessageA(hwnd, WM_LBUTTONUP, 0, at);
+    Pump(300);
+    EXPECT_FALSE(IsZoomed(hwnd));
+    EXPECT_EQ(caption->ShownSlot(player::CaptionControl::Maximize), skin::kMaximizeNormal);
+}
+
+TEST_F(MainWindowTest, WindowShownMaximizedHasTheRestorePicture) {
+    record.Set(fields::UseBorderScheme, 1);
+    record.Set(fields::ShowMaxButton, 1);
+    record.Set(fields::MaxButtonLeft, 150);
+    record.Set(fields::StartMaximized, 1);
+    scheme = BorderScheme();
+    Start();
+    player::CaptionBar* caption = window->Caption();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(IsZoomed(form->Handle()));
+    EXPECT_EQ(caption->ShownSlot(player::CaptionControl::Maximize), skin::kRestoreNormal);
+}
+
 // Seen by the timer that runs inside the icon's menu loop.
 struct MenuSeen {
     HWND window = nullptr;
