@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,7 @@ Contour Polygon(std::initializer_list<double> xy) {
 // A circle of eight quadratic arcs, their control points where the tangents meet.
 Contour Circle(double cx, double cy, double radius) {
     Contour c;
-    const double step = M_PI / 4, k = radius / std::cos(step / 2);
+    const double step = std::numbers::pi / 4, k = radius / std::cos(step / 2);
     for (int i = 0; i < 8; ++i) {
         const double a = i * step;
         c.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
@@ -218,7 +219,7 @@ Contour Circle(double cx, double cy, double radius) {
 Contour Star(double cx, double cy, double radius) {
     Contour c;
     for (int i = 0; i < 5; ++i) {
-        const double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        const double a = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
         c.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
     }
     return c;
@@ -313,7 +314,7 @@ TEST(RasterizerReference, OutlinesBeyondFreeTypesLimits) {
     cases.push_back({"plane around the surface", {Polygon({-1e9, -1e9, 1e9, -1e9, 1e9, 1e9, -1e9, 1e9})}, 0});
     Contour round;
     for (int i = 0; i < 40000; ++i) {
-        const double a = 2 * M_PI * i / 40000;
+        const double a = 2 * std::numbers::pi * i / 40000;
         round.push_back({8 + 5.5 * std::cos(a), 6 + (i % 2 ? 5.2 : 5.5) * std::sin(a)});
     }
     cases.push_back({"40,000 corners", {round}, 2});
