@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, and builds
-# libjpeg-turbo for MinGW (32-bit and 64-bit) once into a cache outside the source tree.
+# libjpeg-turbo and FreeType for MinGW (32-bit and 64-bit) once into a cache outside the source tree.
 # Idempotent: a second run only checks and takes seconds.
 set -euo pipefail
 
@@ -19,7 +19,8 @@ export DEBIAN_FRONTEND=noninteractive
 source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb x11-utils libz-mingw-w64-dev googletest nasm cmake
-          ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev xcompmgr xdotool)
+          ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev xcompmgr xdotool
+          libfreetype-dev)
 
 need_update=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -100,4 +101,42 @@ build_jpeg() {
 }
 build_jpeg "$cache/libjpeg-turbo-mingw32" toolchain-mingw32.cmake
 build_jpeg "$cache/libjpeg-turbo-mingw64" toolchain-mingw64.cmake
+
+# FreeType for MinGW (the engine's anti-aliased rasterizer), static, with zlib and without bzip2, PNG, HarfBuzz
+# and Brotli; built once per machine and architecture from Debian's source package.
+ft_work=""
+trap '[ -n "$work" ] && rm -rf "$work"; [ -n "$ft_work" ] && rm -rf "$ft_work"' EXIT
+build_freetype() {
+    local ft_prefix="$1" toolchain="$2"
+    if [ -f "$ft_prefix/lib/libfreetype.a" ] && [ -f "$ft_prefix/include/freetype2/ft2build.h" ]; then
+        say "FreeType for MinGW found in $ft_prefix"
+        return 0
+    fi
+    say "building FreeType for MinGW into $ft_prefix (once per machine)"
+    if [ -z "$ft_work" ]; then
+        ft_work="$(mktemp -d)"
+        (
+            cd "$ft_work"
+            if ! apt-get source --download-only freetype >/dev/null 2>&1; then
+                apt-get update -qq
+                apt-get source --download-only freetype >/dev/null
+            fi
+            dpkg-source -x freetype_*.dsc src >/dev/null 2>&1
+        )
+    fi
+    (
+        cd "$ft_work"
+        rm -rf build
+        cmake -Wno-dev -S src -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_root/cmake/$toolchain" \
+            -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+            -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+            -DCMAKE_INSTALL_PREFIX="$ft_prefix" >/dev/null
+        cmake --build build >/dev/null
+        rm -rf "$ft_prefix"
+        cmake --install build >/dev/null
+    )
+    say "FreeType ready in $ft_prefix"
+}
+build_freetype "$cache/freetype-mingw32" toolchain-mingw32.cmake
+build_freetype "$cache/freetype-mingw64" toolchain-mingw64.cmake
 say "done"

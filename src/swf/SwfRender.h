@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,29 +31,30 @@ struct Surface {
 
 enum class FillRule { kEvenOdd, kNonZero };
 
-// Scanline polygon filler: several sub-scanlines per pixel row, exact horizontal coverage.
+// Anti-aliased filler of closed outlines (lines and quadratic curves, surface pixels) over FreeType's smooth
+// rasterizer: exact area coverage per pixel, composited with one colour.
 class Rasterizer {
 public:
-    void Reset() { lines_.clear(); }
-    void AddLine(double x0, double y0, double x1, double y1);
-    // Flattened into lines; the curve's tolerance is about a quarter pixel.
-    void AddQuad(double x0, double y0, double cx, double cy, double x1, double y1);
+    Rasterizer();
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
+    void Reset();
+    // Starts a contour (closing the one before); a contour is closed by a line back to its start.
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void QuadTo(double cx, double cy, double x, double y);
     // A closed polygon, turned so that all polygons of one fill wind the same way (for non-zero unions).
     void AddPolygon(const double* xy, int points);
-    bool Empty() const { return lines_.empty(); }
-    // Composites `color` (straight alpha) over the surface inside clip.
+    bool Empty() const;
+    // Composites `color` (straight alpha) over the surface inside clip. Without antialiasing a pixel is drawn
+    // when at least half of it is covered.
     void Fill(const Surface& surface, const IntRect& clip, Rgba color, FillRule rule, bool antialias);
 
 private:
-    struct Line {
-        double x0, y0, x1, y1;  // y0 < y1
-        double dxdy;
-        int dir;
-    };
-    std::vector<Line> lines_;
-    std::vector<float> area_, delta_;
-    std::vector<const Line*> active_;
-    std::vector<std::pair<double, int>> crossings_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 enum class ScaleMode { kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3 };
