@@ -11,6 +11,7 @@
 #include "player/MovieHost.h"
 #include "player/Preferences.h"
 #include "player/ShowGeometry.h"
+#include "player/StartupTrace.h"
 
 namespace player {
 
@@ -78,6 +79,7 @@ void MainWindow::FormShow() {
     // Taskbar button, preferences and the package's cursor. The application window carries the program's one
     // taskbar button (the main window is owned by it and gets none).
     form_.App().SetTaskbarButton(record.Get(fields::HideTaskbarButton) != 1);
+    StartupMark("show sequence");
     form_.Preferences().Load();
     const std::string& cursorPath = form_.Package().cursorFilePath;
     if (!cursorPath.empty() && ::GetFileAttributesA(cursorPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -223,6 +225,7 @@ void MainWindow::FormShow() {
         ::SetActiveWindow(hwnd);
         ::SetFocus(hwnd);
     }
+    StartupMark("shown");
     state_.DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
     ::SetTimer(hwnd, timer::kPaintRate, timer::kPaintRatePeriodMs, nullptr);
     // A layered window shows nothing and a region window only its empty region until the first transparent paint.
