@@ -219,6 +219,7 @@ void MainWindow::FormShow() {
     // The movie takes the inner rectangle, then the window shows.
     state_.ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
+    StartupMark("placed");
     if (!form_.App().IsMinimized()) {
         ::ShowWindow(hwnd, state_.StartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         ::SetForegroundWindow(hwnd);
