@@ -5,8 +5,10 @@
 
 #include "app/CommandLine.h"
 #include "app/PlayerEntry.h"
+#include "player/StartupTrace.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    player::StartupMark("entry");
     std::vector<std::string> words = app::SplitCommandLine(::GetCommandLineA());
     const app::CommandLine commandLine = app::ParseCommandLine(
         std::vector<std::string>(words.size() > 1 ? words.begin() + 1 : words.end(), words.end()));

@@ -11,6 +11,7 @@
 #include "player/MainForm.h"
 #include "player/MainFormLogic.h"
 #include "player/Preferences.h"
+#include "player/StartupTrace.h"
 
 namespace app {
 
@@ -57,9 +58,11 @@ int RunPlayerMode(const CommandLine& commandLine) {
                       player::FileNamePart(exePath).c_str(), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
         return player::kQuitPackageUnreadable;
     }
+    player::StartupMark("package found");
     player::InitializeSystemValues();
     forms::Application application;
     application.Initialize();
+    player::StartupMark("application made");
     player::StartupOptions options;
     options.arguments = commandLine.arguments;
     options.commandMode = commandLine.commandMode;
@@ -69,6 +72,7 @@ int RunPlayerMode(const CommandLine& commandLine) {
         player::MainForm mainForm(application, options);
         application.SetMainForm(&mainForm);
         mainForm.Load();
+        player::StartupMark("form created");
         forms::TfrmSpindaraID identity;
         if (mainForm.StartupAborted()) {
             exitCode = application.ExitCode();
@@ -80,6 +84,7 @@ int RunPlayerMode(const CommandLine& commandLine) {
                 application.Minimize();
                 mainForm.Show();
             }
+            player::StartupMark("message loop");
             exitCode = application.Run();
         }
         application.SetMainForm(nullptr);

@@ -3,15 +3,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "package/PackageFormat.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <sys/utime.h>
 // The one Win32 function this platform-free file needs; declared here so that it does not pull in <windows.h>.
 extern "C" __declspec(dllimport) unsigned long __stdcall GetModuleFileNameA(void* module,
@@ -78,25 +82,90 @@ private:
     uint64_t position_ = 0;
 };
 
+// The platform's file-descriptor calls an output file needs.
+#ifdef _WIN32
+int CreateForWriting(const char* path) {
+    return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+long WriteSome(int fd, const uint8_t* data, size_t count) {
+    return _write(fd, data, unsigned(std::min<size_t>(count, 1u << 30)));
+}
+bool SeekDescriptor(int fd, uint64_t position) {
+    return _lseeki64(fd, int64_t(position), SEEK_SET) >= 0;
+}
+int CloseDescriptor(int fd) {
+    return _close(fd);
+}
+void SetDescriptorTime(int fd, int64_t seconds, uint32_t) {
+    struct __utimbuf64 times = {seconds, seconds};
+    _futime64(fd, &times);
+}
+#else
+int CreateForWriting(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+long WriteSome(int fd, const uint8_t* data, size_t count) {
+    ssize_t n;
+    do {
+        n = ::write(fd, data, std::min<size_t>(count, size_t(1) << 30));
+    } while (n < 0 && errno == EINTR);
+    return long(n);
+}
+bool SeekDescriptor(int fd, uint64_t position) {
+    return ::lseek(fd, off_t(position), SEEK_SET) >= 0;
+}
+int CloseDescriptor(int fd) {
+    return ::close(fd);
+}
+void SetDescriptorTime(int fd, int64_t seconds, uint32_t nanoseconds) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = time_t(seconds);
+    times[1].tv_nsec = long(nanoseconds);
+    ::futimens(fd, times);
+}
+#endif
+
+// An output file over a descriptor. Small writes (the writer's headers) gather in a buffer made at the first of
+// them; blocks as large as the buffer go straight to the file. The time is set through the descriptor after the
+// last bytes are written, so no later write moves it and the path is not looked up again.
 class StdOutputFile : public OutputFile {
 public:
-    StdOutputFile(std::FILE* f, std::string path) : file_(f), path_(std::move(path)) {
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-    }
+    StdOutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~StdOutputFile() override {
-        if (file_) {
-            std::fclose(file_);
+        if (fd_ >= 0) {
+            try {
+                Flush();
+            } catch (const PackageError&) {
+            }
+            CloseDescriptor(fd_);
         }
     }
     void Write(const void* data, size_t count) override {
-        if (count != 0 && std::fwrite(data, 1, count, file_) != count) {
-            throw PackageError("Write error on " + path_ + ": " + std::strerror(errno));
+        const auto* p = static_cast<const uint8_t*>(data);
+        if (pending_ + count > kBufferSize) {
+            Flush();
+        }
+        if (count >= kBufferSize) {
+            WriteAll(p, count);
+        } else if (count > 0) {
+            if (!buffer_) {
+                buffer_.reset(new uint8_t[kBufferSize]);
+            }
+            std::memcpy(buffer_.get() + pending_, p, count);
+            pending_ += count;
         }
         position_ += count;
     }
     uint64_t Position() const override { return position_; }
     void Seek(uint64_t position) override {
-        if (std::fflush(file_) != 0 || SeekFile(file_, position) != 0) {
+        Flush();
+        if (!SeekDescriptor(fd_, position)) {
             throw PackageError("Write error on " + path_);
         }
         position_ = position;
@@ -106,35 +175,52 @@ public:
         hasTime_ = true;
     }
     void Close() override {
-        if (!file_) {
+        if (fd_ < 0) {
             return;
         }
-        const bool ok = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!ok) {
-            throw PackageError("Write error on " + path_);
+        try {
+            Flush();
+        } catch (...) {
+            CloseDescriptor(fd_);
+            fd_ = -1;
+            throw;
         }
         if (hasTime_) {
             int64_t seconds;
             uint32_t nanoseconds;
             UnixFromFileTime(fileTime_, seconds, nanoseconds);
-#ifdef _WIN32
-            struct __utimbuf64 times = {seconds, seconds};
-            _utime64(path_.c_str(), &times);
-#else
-            struct timespec times[2];
-            times[0].tv_sec = 0;
-            times[0].tv_nsec = UTIME_OMIT;  // the access time stays
-            times[1].tv_sec = time_t(seconds);
-            times[1].tv_nsec = long(nanoseconds);
-            utimensat(AT_FDCWD, path_.c_str(), times, 0);
-#endif
+            SetDescriptorTime(fd_, seconds, nanoseconds);
+        }
+        const bool ok = CloseDescriptor(fd_) == 0;
+        fd_ = -1;
+        if (!ok) {
+            throw PackageError("Write error on " + path_ + ": " + std::strerror(errno));
         }
     }
 
 private:
-    std::FILE* file_;
+    static constexpr size_t kBufferSize = 1 << 16;
+
+    void Flush() {
+        const size_t n = pending_;
+        pending_ = 0;
+        WriteAll(buffer_.get(), n);
+    }
+    void WriteAll(const uint8_t* p, size_t count) {
+        while (count > 0) {
+            const long n = WriteSome(fd_, p, count);
+            if (n <= 0) {
+                throw PackageError("Write error on " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+            }
+            p += n;
+            count -= size_t(n);
+        }
+    }
+
+    int fd_;
     std::string path_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t pending_ = 0;
     uint64_t position_ = 0;
     uint64_t fileTime_ = 0;
     bool hasTime_ = false;
@@ -172,6 +258,11 @@ std::unique_ptr<ByteSource> StdFileSystem::OpenRead(const std::string& path) {
     if (!f) {
         throw PackageError("Cannot open file " + path + ": " + std::strerror(errno));
     }
+    // The size of what was opened, not of what the path names by now.
+    if (_fstat64(_fileno(f), &st) != 0) {
+        std::fclose(f);
+        throw PackageError("Cannot open file " + path + ": " + std::strerror(errno));
+    }
 #else
     // Opened without waiting, so that a FIFO or a device is refused instead of blocking the reader.
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -190,22 +281,16 @@ std::unique_ptr<ByteSource> StdFileSystem::OpenRead(const std::string& path) {
         throw PackageError("Cannot open file " + path + ": " + std::strerror(errno));
     }
 #endif
-    std::error_code ec;
-    const uint64_t size = std::filesystem::file_size(native, ec);
-    if (ec) {
-        std::fclose(f);
-        throw PackageError("Cannot open file " + path + ": " + ec.message());
-    }
-    return std::make_unique<StdByteSource>(f, size);
+    return std::make_unique<StdByteSource>(f, uint64_t(st.st_size));
 }
 
 std::unique_ptr<OutputFile> StdFileSystem::Create(const std::string& path) {
     const std::string native = NativePath(path);
-    std::FILE* f = std::fopen(native.c_str(), "wb");
-    if (!f) {
+    const int fd = CreateForWriting(native.c_str());
+    if (fd < 0) {
         throw PackageError("Cannot create file " + path + ": " + std::strerror(errno));
     }
-    return std::make_unique<StdOutputFile>(f, native);
+    return std::make_unique<StdOutputFile>(fd, native);
 }
 
 void StdFileSystem::Remove(const std::string& path) noexcept {

@@ -45,14 +45,57 @@ private:
     size_t filled_ = 0;
 };
 
-// A zlib inflater over a bounded range of the source: it never reads past the item's stored bytes.
+// Reads the items forwards through one window: an item's header, its stored bytes and, for small items, the next
+// headers come from one read of the file. Nothing past the limit (the session header) is read.
+class ForwardReader {
+public:
+    ForwardReader(ByteSource& source, uint64_t limit) : source_(source), limit_(limit) {}
+
+    // The bytes [pos, pos + count) in one piece (count at most the window), or nullptr when they cannot be read.
+    const uint8_t* Get(uint64_t pos, size_t count) {
+        if (pos < start_ || pos + count > start_ + filled_) {
+            Fill(pos);
+            if (count > filled_) {
+                return nullptr;
+            }
+        }
+        return buffer_.get() + (pos - start_);
+    }
+
+    // Up to count bytes from pos, as many as the window holds in one piece; none when nothing can be read.
+    std::span<const uint8_t> Some(uint64_t pos, uint64_t count) {
+        if (pos < start_ || pos >= start_ + filled_) {
+            Fill(pos);
+        }
+        const size_t n = size_t(std::min<uint64_t>(count, start_ + filled_ - pos));
+        return {buffer_.get() + (pos - start_), filled_ == 0 ? 0 : n};
+    }
+
+private:
+    void Fill(uint64_t pos) {
+        start_ = pos;
+        filled_ = 0;
+        if (pos < limit_) {
+            const size_t want = size_t(std::min<uint64_t>(kWindow, limit_ - pos));
+            filled_ = source_.ReadAt(pos, buffer_.get(), want);
+        }
+    }
+
+    static constexpr size_t kWindow = 65536;
+    ByteSource& source_;
+    uint64_t limit_;
+    std::unique_ptr<uint8_t[]> buffer_{new uint8_t[kWindow]};
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+};
+
+// A zlib inflater over a bounded range of the package, taking its input straight from the reader's window; it never
+// reads past the item's stored bytes. One inflater serves all the items of a session, reset for each.
 class RangeInflater {
 public:
-    RangeInflater(ByteSource& source, uint64_t start, uint64_t length)
-        : source_(source), position_(start), remaining_(length) {
+    explicit RangeInflater(ForwardReader& reader) : reader_(reader) {
         std::memset(&stream_, 0, sizeof(stream_));
         initialized_ = inflateInit(&stream_) == Z_OK;
-        ok_ = initialized_;
     }
     ~RangeInflater() {
         if (initialized_) {
@@ -61,6 +104,16 @@ public:
     }
     RangeInflater(const RangeInflater&) = delete;
     RangeInflater& operator=(const RangeInflater&) = delete;
+
+    void Start(uint64_t start, uint64_t length) {
+        position_ = start;
+        remaining_ = length;
+        ended_ = false;
+        stream_.next_in = nullptr;
+        stream_.avail_in = 0;
+        ok_ = initialized_ && (!started_ || inflateReset(&stream_) == Z_OK);
+        started_ = true;
+    }
 
     // Fills out with up to count bytes; fewer when the stream ends, breaks or runs out of stored bytes.
     size_t Read(uint8_t* out, size_t count) {
@@ -71,15 +124,14 @@ public:
                 if (remaining_ == 0) {
                     break;
                 }
-                const size_t want = size_t(std::min<uint64_t>(remaining_, kInputSize));
-                const size_t got = source_.ReadAt(position_, input_.get(), want);
-                if (got == 0) {
+                const std::span<const uint8_t> input = reader_.Some(position_, remaining_);
+                if (input.empty()) {
                     break;
                 }
-                position_ += got;
-                remaining_ -= got;
-                stream_.next_in = input_.get();
-                stream_.avail_in = uInt(got);
+                position_ += input.size();
+                remaining_ -= input.size();
+                stream_.next_in = const_cast<Bytef*>(input.data());
+                stream_.avail_in = uInt(input.size());
             }
             const int rc = inflate(&stream_, Z_NO_FLUSH);
             if (rc == Z_STREAM_END) {
@@ -101,13 +153,12 @@ public:
     }
 
 private:
-    static constexpr size_t kInputSize = 65536;
-    ByteSource& source_;
-    uint64_t position_;
-    uint64_t remaining_;
+    ForwardReader& reader_;
+    uint64_t position_ = 0;
+    uint64_t remaining_ = 0;
     z_stream stream_;
-    std::unique_ptr<uint8_t[]> input_ = std::make_unique<uint8_t[]>(kInputSize);
     bool initialized_ = false;
+    bool started_ = false;
     bool ok_ = false;
     bool ended_ = false;
 };
@@ -141,6 +192,14 @@ std::string Quoted(const std::string& text) {
 }
 
 }  // namespace
+
+// What the extraction of a session keeps from item to item: the read window, the inflater and the output block.
+struct TXovExeAppender::ItemCopy {
+    ItemCopy(ByteSource& source, uint64_t limit) : reader(source, limit), inflater(reader) {}
+    ForwardReader reader;
+    RangeInflater inflater;
+    std::unique_ptr<uint8_t[]> block{new uint8_t[kCopyBlockSize]};
+};
 
 TXovExeAppender::TXovExeAppender(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
@@ -250,29 +309,32 @@ uint64_t TXovExeAppender::FindFirstItem(ByteSource& source,
     }
 }
 
-bool TXovExeAppender::CopyItem(ByteSource& source, uint64_t dataPos, ByteSink& sink, const std::string& errorName) {
-    std::unique_ptr<RangeInflater> inflater;
-    if (IsStoredCompressed(currentSize_)) {
-        inflater = std::make_unique<RangeInflater>(source, dataPos, currentStoredSize_);
+bool TXovExeAppender::CopyItem(ItemCopy& copy, uint64_t dataPos, ByteSink& sink, const std::string& errorName) {
+    const bool compressed = IsStoredCompressed(currentSize_);
+    if (compressed) {
+        copy.inflater.Start(dataPos, currentStoredSize_);
     }
-    auto block = std::make_unique<uint8_t[]>(kCopyBlockSize);
     uint64_t remaining = currentSize_;
     uint64_t readPos = dataPos;
     while (remaining > 0) {
         const size_t want = size_t(std::min<uint64_t>(remaining, kCopyBlockSize));
-        const size_t got = inflater ? inflater->Read(block.get(), want) : source.ReadAt(readPos, block.get(), want);
-        if (got != want) {
+        const uint8_t* data = copy.block.get();
+        if (compressed) {
+            if (copy.inflater.Read(copy.block.get(), want) != want) {
+                throw PackageError("Extract error on " + errorName);
+            }
+        } else if ((data = copy.reader.Get(readPos, want)) == nullptr) {
             throw PackageError("Extract error on " + errorName);
         }
-        readPos += got;
-        sink.Write(block.get(), got);
-        remaining -= got;
-        itemBytesDone_ += got;
+        readPos += want;
+        sink.Write(data, want);
+        remaining -= want;
+        itemBytesDone_ += want;
         if (DoProgressFile()) {
             return false;
         }
     }
-    if (inflater && !inflater->EndsHere()) {
+    if (compressed && !copy.inflater.EndsHere()) {
         throw PackageError("Extract error on " + errorName);
     }
     return true;
@@ -299,19 +361,23 @@ void TXovExeAppender::Extract(const std::string& sessionName) {
                            " is more than the package can hold on extract from " + path);
     }
     const std::string formatError = "File prefix format error on extract from " + path;
+    ItemCopy copy(*source, limit);
     uint8_t headerBytes[kItemHeaderSize];
     uint64_t pos = session.firstItemPos;
     for (uint32_t index = 0; index < session.header.itemCount; ++index) {
-        if (pos + kItemHeaderSize > limit || source->ReadAt(pos, headerBytes, kItemHeaderSize) != kItemHeaderSize) {
+        const uint8_t* header = pos + kItemHeaderSize > limit ? nullptr : copy.reader.Get(pos, kItemHeaderSize);
+        if (!header) {
             throw PackageError(formatError);
         }
-        if (!IsValidItemHeader(headerBytes)) {
+        if (!IsValidItemHeader(std::span<const uint8_t, kItemHeaderSize>(header, kItemHeaderSize))) {
             if (index > 0 || !advancedSessionSearch_) {
                 throw PackageError(formatError);
             }
+            std::memcpy(headerBytes, header, kItemHeaderSize);
             pos = FindFirstItem(*source, pos, limit, path, headerBytes);
+            header = headerBytes;
         }
-        ItemHeader item = ParseItemHeader(headerBytes);
+        ItemHeader item = ParseItemHeader(std::span<const uint8_t, kItemHeaderSize>(header, kItemHeaderSize));
         const uint64_t dataPos = pos + kItemHeaderSize;
         const std::string itemName = Quoted(item.fileName) + " (tag " + Quoted(item.tag) + ")";
         if (!IsStoredCompressed(item.size) && item.storedSize != item.size) {
@@ -350,12 +416,12 @@ void TXovExeAppender::Extract(const std::string& sessionName) {
         if (!ignore) {
             itemBytesDone_ = 0;
             if (targetStream_) {
-                if (DoProgressFile() || !CopyItem(*source, dataPos, *targetStream_, outPath)) {
+                if (DoProgressFile() || !CopyItem(copy, dataPos, *targetStream_, outPath)) {
                     return;
                 }
             } else {
                 PartialFileGuard output(fileSystem_, fileSystem_.Create(outPath), outPath);
-                if (DoProgressFile() || !CopyItem(*source, dataPos, output.File(), outPath)) {
+                if (DoProgressFile() || !CopyItem(copy, dataPos, output.File(), outPath)) {
                     return;
                 }
                 output.Finish(currentFileTime_);

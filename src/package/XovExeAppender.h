@@ -106,8 +106,9 @@ private:
                            uint64_t limit,
                            const std::string& path,
                            uint8_t (&buffer)[kItemHeaderSize]);
+    struct ItemCopy;
     // Returns false when a progress handler aborted.
-    bool CopyItem(ByteSource& source, uint64_t dataPos, ByteSink& sink, const std::string& errorName);
+    bool CopyItem(ItemCopy& copy, uint64_t dataPos, ByteSink& sink, const std::string& errorName);
 
     FileSystem& fileSystem_;
     std::string exeFile_;

@@ -16,6 +16,7 @@
 #include "player/MovieHeader.h"
 #include "player/PackageReader.h"
 #include "player/Preferences.h"
+#include "player/StartupTrace.h"
 #include "win/ScopeGuards.h"
 
 namespace player {
@@ -160,6 +161,7 @@ void MainForm::Load() {
         return;
     }
     created_ = true;
+    StartupMark("window made");
     try {
         FormCreate();
     } catch (const std::exception& error) {
@@ -188,6 +190,7 @@ void MainForm::FirstRead() {
         FailStart("The package of this program cannot be read.", kQuitPackageUnreadable);
         throw CreationAborted{};
     }
+    StartupMark("first read");
     std::vector<uint8_t>& bytes = package_.settingsStream->Bytes();
     PadSettingsStream(bytes);
     if (bytes.size() < kSettingsRecordSize) {
@@ -385,6 +388,7 @@ void MainForm::FormCreate() {
     }
     // The display area comes before anything that is sized or placed; the instance mutex marks this start.
     monitor_.Choose(*this);
+    StartupMark("monitor chosen");
     ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     commandMode_ = options_.commandMode;
     instanceMutex_.Reset(::CreateMutexA(nullptr, TRUE, applicationId.c_str()));
@@ -398,6 +402,7 @@ void MainForm::FormCreate() {
         startupFailed_ = true;
         return;
     }
+    StartupMark("password");
     // Cursor, caption and the desktop's bounds.
     ::ShowCursor(record_.Get(fields::HideCursor) == 1 ? FALSE : TRUE);
     const std::string title = record_.Get(fields::Title);
@@ -434,7 +439,9 @@ void MainForm::FormCreate() {
         app_.Terminate(kQuitNoMovieControl);
         return;
     }
+    StartupMark("movie control made");
     seams_.importHooks->InstallPatches();
+    StartupMark("import patches");
     if (record_.Get(fields::StayOnTop)) {
         MakeTopmost();
     }
@@ -459,6 +466,7 @@ void MainForm::FormCreate() {
         ::SetCurrentDirectoryA(temporaryFolderPath_.c_str());
     }
     workingFolder_ = stay ? CurrentDirectory() : temporaryFolderPath_;
+    StartupMark("folders");
     // The control is set up on the window before the files are read: its own window first, then the main window's
     // procedures in front of it, then the colours (whose changes the control reports through those procedures).
     movie_->Activate(*this);
@@ -466,10 +474,12 @@ void MainForm::FormCreate() {
         window_->InstallWindowProcedures();
     }
     movie_->SetUpColours(*this);
+    StartupMark("movie control set up");
     // The files read; a closed progress window ends the sequence after it.
     if (!FilesRead()) {
         return;
     }
+    StartupMark("files read");
     // Preferences, plug-ins and input hooks need the extracted files.
     LoadDefaultPreferences(record_);
     preferences_->Load();
@@ -489,6 +499,7 @@ void MainForm::FormCreate() {
     // The movie's wave output is silenced by the sound replacement while "Mute" is 1.
     hooks::State().soundMuted = PreferenceValue(preference::kMute) == 1;
     seams_.inputHooks->Install();
+    StartupMark("preferences, plug-ins, input hooks");
     // Starting the movie: the variables are set before it loads so that its first frame sees them.
     if (!startupAborted_) {
         if (commandMode_) {
@@ -510,6 +521,7 @@ void MainForm::FormCreate() {
                 movie_->SetVariable(name, value);
             }
             movie_->Load(*this);
+            StartupMark("movie loaded");
         }
         const int32_t quality = QualityFor(record_, surface_ == WindowSurface::Layered);
         if (quality >= 1 && quality <= 3) {
@@ -534,6 +546,7 @@ void MainForm::FormCreate() {
     docking_.Prepare();
     creationComplete_ = true;
     seams_.plugins->BeforeShow();
+    StartupMark("creation complete");
 }
 
 void MainForm::FormDestroy() {

@@ -7,6 +7,7 @@
 #include "player/MainWindowMessages.h"
 #include "player/MovieHost.h"
 #include "player/ShowGeometry.h"
+#include "player/StartupTrace.h"
 #include "win/ScopeGuards.h"
 #include "win/UniqueHandle.h"
 
@@ -69,6 +70,15 @@ void MainWindow::Paint() {
         ::ValidateRect(hwnd, nullptr);
         return;
     }
+    // The start-up trace's last step ends when the first frame is on the window.
+    struct FirstPaintMark {
+        bool first;
+        ~FirstPaintMark() {
+            if (first) {
+                StartupMark("first paint");
+            }
+        }
+    } firstPaintMark{!firstPaintPosted};
     if (!firstPaintPosted) {
         firstPaintPosted = true;
         ::PostMessageA(hwnd, msg::kFirstPaint, 0, 0);

@@ -11,6 +11,7 @@
 #include "player/MovieHost.h"
 #include "player/Preferences.h"
 #include "player/ShowGeometry.h"
+#include "player/StartupTrace.h"
 
 namespace player {
 
@@ -92,6 +93,7 @@ void MainWindow::FormShow() {
     // Taskbar button, preferences and the package's cursor. The application window carries the program's one
     // taskbar button (the main window is owned by it and gets none).
     form_.App().SetTaskbarButton(record.Get(fields::HideTaskbarButton) != 1);
+    StartupMark("show sequence");
     form_.Preferences().Load();
     const std::string& cursorPath = form_.Package().cursorFilePath;
     if (!cursorPath.empty() && ::GetFileAttributesA(cursorPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -231,16 +233,21 @@ void MainWindow::FormShow() {
     // The movie takes the inner rectangle, then the window shows.
     state_.ReferenceBounds = form_.BoundsRect();
     LayoutMovie();
+    StartupMark("placed");
     if (!form_.App().IsMinimized()) {
         ::ShowWindow(hwnd, state_.StartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         ::SetForegroundWindow(hwnd);
         ::SetActiveWindow(hwnd);
         ::SetFocus(hwnd);
     }
+<<<<<<< HEAD
     // A window shown maximized has the restore picture on its maximize button.
     if (captionBar_ && state_.StartMaximized) {
         captionBar_->ResetMaximizeButton();
     }
+=======
+    StartupMark("shown");
+>>>>>>> issue-21-bench
     state_.DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
     ::SetTimer(hwnd, timer::kPaintRate, timer::kPaintRatePeriodMs, nullptr);
     // A layered window shows nothing and a region window only its empty region until the first transparent paint.

@@ -1,9 +1,9 @@
 // 100,000 movie commands through the platform-free parser and dispatch tables, against a loop of the same number of
-// std::string copies of the same texts. Medians of alternating rounds; prints the ratio.
+// std::string copies of the same texts. Paired rounds; prints medians with the least
+// and greatest values and the paired ratio.
 //
 //   commands_bench [rounds]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,18 +11,8 @@
 #include <vector>
 
 #include "NullServices.h"
+#include "Paired.h"
 #include "commands/CommandDispatcher.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
@@ -46,31 +36,23 @@ int main(int argc, char** argv) {
     commands_test::NullServices services;
     services.variableValue = "12";
     commands::CommandDispatcher dispatcher(services);
-    std::vector<double> dispatch, copies;
     size_t sink = 0;
-    for (int r = 0; r < rounds; ++r) {
-        for (int phase = 0; phase < 2; ++phase) {
-            const bool dispatchFirst = (r % 2 == 0) == (phase == 0);
-            const auto start = Clock::now();
-            if (dispatchFirst) {
-                for (const auto& [command, arguments] : calls) {
-                    dispatcher.HandleMovieCommand(command, arguments);
-                }
-                sink += static_cast<size_t>(services.bounds.left);
-            } else {
-                // The floor: each command and its arguments copied once, as the event hands them over.
-                for (const auto& [command, arguments] : calls) {
-                    std::string c = command;
-                    std::string a = arguments;
-                    sink += c.size() + a.size();
-                }
-            }
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            (dispatchFirst ? dispatch : copies).push_back(ms);
-        }
-    }
-    const double d = Median(dispatch);
-    const double c = Median(copies);
-    std::printf("100000 commands: dispatch %.2f ms, string copies %.2f ms, ratio %.1f (sink %zu)\n", d, c, d / c, sink);
+    const bench::Side dispatch{"100,000 commands dispatched", [&] {
+                                   for (const auto& [command, arguments] : calls) {
+                                       dispatcher.HandleMovieCommand(command, arguments);
+                                   }
+                                   sink += static_cast<size_t>(services.bounds.left);
+                               }};
+    // The floor: each command and its arguments copied once, as the event hands them over.
+    const bench::Side copies{"100,000 string copies", [&] {
+                                 for (const auto& [command, arguments] : calls) {
+                                     std::string c = command;
+                                     std::string a = arguments;
+                                     sink += c.size() + a.size();
+                                 }
+                             }};
+    std::printf("%d paired rounds\n", rounds);
+    bench::Report(bench::RunPaired(rounds, dispatch, copies), dispatch, copies, "");
+    std::printf("(sink %zu)\n", sink);
     return 0;
 }

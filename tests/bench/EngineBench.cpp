@@ -3,11 +3,17 @@
 //   do { sum = sum + i * 2; o.x = o.x + 1; i++; } while (i < N);
 //   trace(sum + " " + o.x);
 // It prints the number of actions the loop ran, so instructions per action follow from callgrind's total.
+//
+//   engine_bench N                one run, for callgrind
+//   engine_bench N --rounds R     wall time: runs of N iterations paired with runs of one iteration (the fixed cost
+//                                 of start-up, parsing and built-ins), the time per loop action from their difference
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "Paired.h"
 #include "engine/display/Player.h"
 #include "swf/SwfMovie.h"
 #include "swf/SwfWriter.h"
@@ -34,10 +40,12 @@ struct Asm {
     }
 };
 
-}  // namespace
+struct LoopMovie {
+    std::shared_ptr<swf::Movie> movie;
+    size_t loopOps;
+};
 
-int main(int argc, char** argv) {
-    long iterations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+LoopMovie BuildLoop(long iterations) {
     Asm setup;
     setup.S("i").N(0).Op(0x1D).S("sum").N(0).Op(0x1D);
     setup.S("o").S("x").N(0).N(1).Op(0x43).Op(0x1D);
@@ -60,11 +68,51 @@ int main(int argc, char** argv) {
     swf::MovieWriter w(100, 100, 12, 8);
     w.Actions(code);
     w.ShowFrame();
-    auto movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
-    engine::Player player(movie, [](const std::string& s) { std::printf("trace: %s\n", s.c_str()); });
-    player.GetVm().limits.maxActions = static_cast<uint64_t>(iterations) * loopOps * 2 + 1000;
+    return {std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false))), loopOps};
+}
+
+void Play(const LoopMovie& movie, long iterations, bool quiet) {
+    engine::Player player(movie.movie, [quiet](const std::string& s) {
+        if (!quiet) {
+            std::printf("trace: %s\n", s.c_str());
+        }
+    });
+    player.GetVm().limits.maxActions = static_cast<uint64_t>(iterations) * movie.loopOps * 2 + 1000;
     player.Tick();
-    std::printf("iterations %ld, actions in the loop %zu, loop actions %llu\n", iterations, loopOps,
-                static_cast<unsigned long long>(iterations) * loopOps);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long iterations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+    const int rounds = argc > 3 && std::string(argv[2]) == "--rounds" ? std::max(1, std::atoi(argv[3])) : 0;
+    const LoopMovie movie = BuildLoop(iterations);
+    const uint64_t loopActions = static_cast<uint64_t>(iterations) * movie.loopOps;
+    if (rounds == 0) {
+        Play(movie, iterations, false);
+        std::printf("iterations %ld, actions in the loop %zu, loop actions %llu\n", iterations, movie.loopOps,
+                    static_cast<unsigned long long>(loopActions));
+        return 0;
+    }
+    // Each round's fixed cost is taken from its own one-iteration run.
+    const LoopMovie once = BuildLoop(1);
+    std::vector<double> loopMs, fixedMs, perAction;
+    for (int round = 0; round < rounds; ++round) {
+        double ms[2] = {};
+        for (int phase = 0; phase < 2; ++phase) {
+            const int which = (round % 2 == 0) == (phase == 0) ? 0 : 1;
+            const bench::Stamp start = bench::Now();
+            Play(which == 0 ? movie : once, which == 0 ? iterations : 1, true);
+            ms[which] = (bench::Now().cpu - start.cpu) * 1e3;  // CPU time: the machine may be shared
+        }
+        loopMs.push_back(ms[0]);
+        fixedMs.push_back(ms[1]);
+        perAction.push_back((ms[0] - ms[1]) * 1e6 / double(loopActions));
+    }
+    std::printf("iterations %ld, loop actions %llu, %d paired rounds\n", iterations,
+                static_cast<unsigned long long>(loopActions), rounds);
+    bench::PrintSpread("N iterations (CPU)", bench::SpreadOf(loopMs), 1, "ms");
+    bench::PrintSpread("one iteration, the fixed cost (CPU)", bench::SpreadOf(fixedMs), 1, "ms");
+    bench::PrintSpread("per loop action (CPU)", bench::SpreadOf(perAction), 1, "ns");
     return 0;
 }

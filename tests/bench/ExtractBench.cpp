@@ -1,22 +1,25 @@
-// Extraction benchmark: a package of mixed compressible files (200 MB by default) is extracted by the appender
-// and, in the same run, by a plain zlib inflate-and-write loop over the same stored items. Prints the throughput
-// ratio (appender / plain) and the peak resident memory of the process.
+// Extraction benchmark: a package of items of mixed content (text, binary records, incompressible media-like
+// bytes; zlib keeps about 60 %) is extracted by the appender and, in the same rounds, by a plain loop that walks the
+// item headers and inflates each stored item with zlib straight into its file. The two alternate; medians of the
+// paired ratios of wall and CPU time, with the least and greatest, and the peak resident memory.
 //
-//     extract_bench [--total-mb 200] [--item-mb 10] [--dir FOLDER] [--rounds 2] [--only-extract]
+//     extract_bench [--items N] [--item-kb K] [--dir FOLDER] [--rounds R]
+//
+// 10,000 items of 4 KiB: --items 10000 --item-kb 4; 200 items of 1 MiB: --items 200 --item-kb 1024.
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <random>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Paired.h"
 #include "package/PackageFiles.h"
 #include "package/PackageFormat.h"
 #include "package/PackageWriter.h"
@@ -27,54 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kBlock = 65536;
-
-// Content of three kinds, so that the package holds what movies usually carry: text, structured binary records
-// and some incompressible bytes (already compressed media).
-void WriteSample(const fs::path& path, uint64_t size, unsigned seed) {
-    static const char* const kWords[] = {"movie ", "frame ", "window ",  "player ", "skin ", "button ", "the ",
-                                         "of ",    "and ",   "caption ", "sound ",  "12 ",   "345 ",    "\n"};
-    std::mt19937_64 rng(seed);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::vector<char> block(1 << 20);
-    uint64_t written = 0;
-    int kind = int(seed % 3);
-    while (written < size) {
-        size_t n = 0;
-        while (n < block.size()) {
-            if (kind == 0) {
-                const char* w = kWords[rng() % 14];
-                while (*w && n < block.size()) {
-                    block[n++] = *w++;
-                }
-            } else if (kind == 1) {
-                const uint64_t r = rng();
-                const char record[16] = {'R', 'E', 'C', 0, char(r & 7),       0, 0, 0, char(r >> 8 & 3), 1,
-                                         2,   3,   0,   0, char(r >> 16 & 1), 0};
-                for (size_t i = 0; i < sizeof(record) && n < block.size(); ++i) {
-                    block[n++] = record[i];
-                }
-            } else {
-                // Mostly text with one random stretch in eight.
-                const bool random = rng() % 8 == 0;
-                for (int i = 0; i < 4096 && n < block.size(); ++i) {
-                    block[n++] = random ? char(rng()) : "lorem ipsum dolor sit amet "[i % 27];
-                }
-            }
-        }
-        const size_t take = size_t(std::min<uint64_t>(block.size(), size - written));
-        std::fwrite(block.data(), 1, take, f);
-        written += take;
-    }
-    std::fclose(f);
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The baseline: walk the item headers and inflate each stored item straight into its file.
 void PlainInflate(const fs::path& package, uint64_t firstItem, uint32_t count, const fs::path& outDir) {
@@ -113,111 +68,94 @@ void PlainInflate(const fs::path& package, uint64_t firstItem, uint32_t count, c
     std::fclose(in);
 }
 
+std::vector<char> Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void FreshFolder(const fs::path& path) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+    ::sync();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint64_t totalMb = 200;
-    uint64_t itemMb = 10;
-    int rounds = 2;
-    bool onlyExtract = false;
+    uint32_t count = 200;
+    uint64_t itemKb = 1024;
+    int rounds = 7;
     fs::path dir = fs::temp_directory_path() / "extract-bench";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--total-mb" && i + 1 < argc) {
-            totalMb = std::strtoull(argv[++i], nullptr, 10);
-        } else if (a == "--item-mb" && i + 1 < argc) {
-            itemMb = std::strtoull(argv[++i], nullptr, 10);
+        if (a == "--items" && i + 1 < argc) {
+            count = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else if (a == "--item-kb" && i + 1 < argc) {
+            itemKb = std::strtoull(argv[++i], nullptr, 10);
         } else if (a == "--dir" && i + 1 < argc) {
             dir = argv[++i];
         } else if (a == "--rounds" && i + 1 < argc) {
-            rounds = std::atoi(argv[++i]);
-        } else if (a == "--only-extract") {
-            onlyExtract = true;
+            rounds = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: %s [--total-mb N] [--item-mb N] [--dir D] [--rounds N] [--only-extract]\n",
-                         argv[0]);
+            std::fprintf(stderr, "usage: %s [--items N] [--item-kb K] [--dir FOLDER] [--rounds R]\n", argv[0]);
             return 2;
         }
     }
+    if (count == 0 || itemKb == 0) {
+        std::fprintf(stderr, "items and their size must not be 0\n");
+        return 2;
+    }
     fs::remove_all(dir);
     fs::create_directories(dir / "src");
-    const uint64_t itemBytes = itemMb << 20;
-    const uint32_t count = uint32_t((totalMb + itemMb - 1) / itemMb);
+    const uint64_t itemBytes = itemKb << 10;
 
     std::vector<package::PackageItem> items;
     for (uint32_t i = 0; i < count; ++i) {
         const fs::path path = dir / "src" / ("item" + std::to_string(i) + ".dat");
-        WriteSample(path, std::min<uint64_t>(itemBytes, (totalMb << 20) - uint64_t(i) * itemBytes), i);
+        const std::vector<uint8_t> bytes = bench::MixedBytes(size_t(itemBytes), i);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
         package::PackageItem item;
         item.sourcePath = path.string();
         item.fileName = path.filename().string();
         items.push_back(item);
     }
-    {
-        std::FILE* image = std::fopen((dir / "image.exe").c_str(), "wb");
-        std::fputs("MZ", image);
-        std::fclose(image);
-    }
+    std::ofstream(dir / "image.exe", std::ios::binary) << "MZ";
     package::SessionOptions options;
     options.name = "RazAriva";
     package::PackageWriter().Write((dir / "image.exe").string(), (dir / "package.exe").string(), options, items);
     fs::remove_all(dir / "src");
     const uint64_t packageSize = fs::file_size(dir / "package.exe");
 
-    double bestExtract = 1e9;
-    double bestPlain = 1e9;
-    // Each phase starts with the page cache written back, and the phases alternate their order, so that neither
-    // pays for the other's writes.
-    auto timeExtract = [&] {
-        fs::remove_all(dir / "out");
-        fs::create_directories(dir / "out");
-        ::sync();
-        const auto start = std::chrono::steady_clock::now();
-        package::TXovExeAppender appender;
-        appender.SetUseCurrentExeOnExtract(false);
-        appender.SetExeFile((dir / "package.exe").string());
-        appender.SetExtractPath((dir / "out").string());
-        appender.Extract("RazAriva");
-        bestExtract = std::min(bestExtract, Seconds(start));
-    };
-    auto timePlain = [&] {
-        fs::remove_all(dir / "plain");
-        fs::create_directories(dir / "plain");
-        ::sync();
-        const auto start = std::chrono::steady_clock::now();
-        PlainInflate(dir / "package.exe", 2, count, dir / "plain");
-        bestPlain = std::min(bestPlain, Seconds(start));
-    };
-    for (int round = 0; round < rounds; ++round) {
-        if (onlyExtract) {
-            timeExtract();
-        } else if (round % 2 == 0) {
-            timeExtract();
-            timePlain();
-        } else {
-            timePlain();
-            timeExtract();
-        }
-    }
-    if (!onlyExtract) {
-        for (uint32_t i = 0; i < count; ++i) {
-            const std::string name = "item" + std::to_string(i) + ".dat";
-            if (fs::file_size(dir / "out" / name) != fs::file_size(dir / "plain" / name)) {
-                std::fprintf(stderr, "outputs differ: %s\n", name.c_str());
-                return 1;
-            }
+    // Each run starts in an empty folder with the page cache written back.
+    const bench::Side appender{"appender extract",
+                               [&] {
+                                   package::TXovExeAppender extractor;
+                                   extractor.SetUseCurrentExeOnExtract(false);
+                                   extractor.SetExeFile((dir / "package.exe").string());
+                                   extractor.SetExtractPath((dir / "out").string());
+                                   extractor.Extract("RazAriva");
+                               },
+                               [&] { FreshFolder(dir / "out"); }};
+    const bench::Side plain{"plain walk, inflate and write",
+                            [&] { PlainInflate(dir / "package.exe", 2, count, dir / "plain"); },
+                            [&] { FreshFolder(dir / "plain"); }};
+    const bench::PairedResult result = bench::RunPaired(rounds, appender, plain);
+
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string name = "item" + std::to_string(i) + ".dat";
+        if (Contents(dir / "out" / name) != Contents(dir / "plain" / name)) {
+            std::fprintf(stderr, "outputs differ: %s\n", name.c_str());
+            return 1;
         }
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double mb = double(totalMb);
-    std::printf("items: %u x %llu MiB, %llu MiB in total, package %.1f MiB\n", count, (unsigned long long)itemMb,
-                (unsigned long long)totalMb, double(packageSize) / (1 << 20));
-    std::printf("appender extract: %.3f s (%.0f MiB/s)\n", bestExtract, mb / bestExtract);
-    if (!onlyExtract) {
-        std::printf("plain inflate+write: %.3f s (%.0f MiB/s)\n", bestPlain, mb / bestPlain);
-        std::printf("throughput ratio (appender / plain): %.3f\n", bestPlain / bestExtract);
-    }
+    const double mib = double(count) * double(itemBytes) / (1 << 20);
+    std::printf("items: %u x %llu KiB, %.1f MiB in total, package %.1f MiB; %d paired rounds\n", count,
+                (unsigned long long)itemKb, mib, double(packageSize) / (1 << 20), rounds);
+    bench::Report(result, appender, plain, itemBytes <= (64 << 10) ? "<= 1.15" : "");
+    std::printf("%-34s %10.3f    (min %.3f, max %.3f)%s\n", "throughput, appender / plain", 1 / result.ratio.median,
+                1 / result.ratio.max, 1 / result.ratio.min, itemBytes > (64 << 10) ? "  goal >= 0.95" : "");
     std::printf("peak resident memory: %ld KiB\n", usage.ru_maxrss);
     fs::remove_all(dir);
     return 0;

@@ -1,8 +1,8 @@
 // Loading a skin file whose six frame pictures are 512 x 512 JPEG images, against libjpeg decoding the same six
 // images alone. The skin path reads the file's header, scheme block and button entries, and decodes each picture
 // into a 32-bit picture; the baseline decodes each JPEG buffer with libjpeg alone into a buffer of its own in the
-// same pixel layout (blue, green, red, alpha); both keep their six pictures until the round ends. Rounds
-// alternate the order of the two; the best time of each is kept.
+// same pixel layout (blue, green, red, alpha); both keep their six pictures until the round ends. Paired
+// rounds alternate the order of the two; medians of the paired ratios with the least and greatest.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +13,7 @@
 // After <cstdio>, which it needs.
 #include <jpeglib.h>
 
+#include "Paired.h"
 #include "skin/PictureFiles.h"
 #include "skin/SchemeFile.h"
 #include "skin/SchemeWriter.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using namespace skin;
-using Clock = std::chrono::steady_clock;
 
 // A photograph-like picture: gradients with some noise, so the JPEG data has a realistic size.
 Image Picture(int seed) {
@@ -74,46 +74,38 @@ int main(int argc, char** argv) {
         content.blocks[i] = TaggedPictureBlock(kJpegKind, jpegs.back());
     }
     const Bytes file = WriteSkinFile(WriteBorderScheme(content), ButtonPictures{});
-    double bestSkin = 1e9, bestPlain = 1e9;
     size_t check = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (int phase = 0; phase < 2; ++phase) {
-            const bool skinFirst = round % 2 == 0;
-            const auto start = Clock::now();
-            if ((phase == 0) == skinFirst) {
-                std::vector<Image> pictures;
-                ByteStream stream(file);
-                ReadSkinFile(
-                    stream,
-                    [&](ByteStream& s) {
-                        SchemeValues values;
-                        ReadBorderScheme(
-                            s,
-                            [&](SchemePicture, const PictureData& data) {
-                                pictures.push_back(DecodeJpeg(data.data, data.size));
-                            },
-                            values);
-                    },
-                    [](size_t, const ButtonEntry&) {});
-                check += pictures.size();
-                bestSkin = std::min(bestSkin, std::chrono::duration<double>(Clock::now() - start).count());
-            } else {
-                // The six pictures are kept until the round ends, as the skin keeps its six.
-                std::vector<std::vector<uint8_t>> pictures;
-                for (const Bytes& jpeg : jpegs) {
-                    pictures.push_back(PlainDecode(jpeg));
-                }
-                check += pictures.size();
-                bestPlain = std::min(bestPlain, std::chrono::duration<double>(Clock::now() - start).count());
-            }
-        }
-    }
+    const bench::Side skinFile{"load skin file", [&] {
+                                   std::vector<Image> pictures;
+                                   ByteStream stream(file);
+                                   ReadSkinFile(
+                                       stream,
+                                       [&](ByteStream& s) {
+                                           SchemeValues values;
+                                           ReadBorderScheme(
+                                               s,
+                                               [&](SchemePicture, const PictureData& data) {
+                                                   pictures.push_back(DecodeJpeg(data.data, data.size));
+                                               },
+                                               values);
+                                       },
+                                       [](size_t, const ButtonEntry&) {});
+                                   check += pictures.size();
+                               }};
+    // The six pictures are kept until the run ends, as the skin keeps its six.
+    const bench::Side plain{"libjpeg alone", [&] {
+                                std::vector<std::vector<uint8_t>> pictures;
+                                for (const Bytes& jpeg : jpegs) {
+                                    pictures.push_back(PlainDecode(jpeg));
+                                }
+                                check += pictures.size();
+                            }};
+    const bench::PairedResult result = bench::RunPaired(rounds, skinFile, plain);
     size_t jpegBytes = 0;
     for (const Bytes& jpeg : jpegs) {
         jpegBytes += jpeg.size();
     }
     std::printf("skin file: %zu bytes (six 512x512 JPEG pictures, %zu bytes of JPEG data)\n", file.size(), jpegBytes);
-    std::printf("load skin file: %.2f ms; libjpeg alone: %.2f ms; ratio %.3f (goal at most 1.2)\n", bestSkin * 1e3,
-                bestPlain * 1e3, bestSkin / bestPlain);
+    bench::Report(result, skinFile, plain, "<= 1.2");
     return check == 0 ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // The transparent painters' own pixel work on a 1280 x 720 frame, against a memcpy of two frames in the same run:
 // the layered paint with a screen copy (the copy, the almost-opaque mark, the cut-out of untouched pixels), the
 // layered paint in exact mode (two clears and the per-pixel alpha), and the region of a frame with a complex
-// outline. The movie's own drawing is the control's and is not counted. Best of several rounds each.
+// outline. The movie's own drawing is the control's and is not counted. Each is paired with the copy in the same
+// rounds; medians of the paired ratios with the least and greatest.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Paired.h"
 #include "player/ShapeRegion.h"
 
 namespace {
@@ -16,18 +18,6 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
-
-template <typename F>
-double BestMs(int rounds, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = ms < best ? ms : best;
-    }
-    return best;
-}
 
 // A frame with a complex outline: rings of covered pixels, anti-aliased edges, and scattered specks.
 void DrawOutline(std::vector<uint32_t>& frame) {
@@ -50,36 +40,39 @@ void DrawOutline(std::vector<uint32_t>& frame) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     const player::Rect all{0, 0, kWidth, kHeight};
-    std::vector<uint32_t> screen(kPixels, 0x00808080u), a(kPixels), b(kPixels), c(kPixels);
+    std::vector<uint32_t> screen(kPixels), a(kPixels), b(kPixels), c(kPixels);
+    // The desktop under the window: a mix of flat areas, text-like detail and picture-like noise.
+    const std::vector<uint8_t> desktop = bench::MixedBytes(kPixels * 4, 11);
+    std::memcpy(screen.data(), desktop.data(), kPixels * 4);
     DrawOutline(c);
     volatile uint32_t sink = 0;
 
-    const double copyTwo = BestMs(rounds, [&] {
-        std::memcpy(a.data(), screen.data(), kPixels * 4);
-        std::memcpy(b.data(), c.data(), kPixels * 4);
-        sink = sink + a[kPixels / 2] + b[kPixels / 3];
-    });
-    const double screenCopy = BestMs(rounds, [&] {
-        std::memcpy(a.data(), screen.data(), kPixels * 4);  // the screen under the window
-        player::MarkScreenCopy(a.data(), b.data(), kWidth, kHeight, all);
-        player::CutOutUnchanged(a.data(), b.data(), kWidth, kHeight, all);
-        sink = sink + a[kPixels / 2];
-    });
-    const double exact = BestMs(rounds, [&] {
-        player::FillPixels(a.data(), kWidth, kHeight, all, 0xFF000000u);
-        player::FillPixels(b.data(), kWidth, kHeight, all, 0xFFFFFFFFu);
-        player::ComposeExact(a.data(), b.data(), kWidth, kHeight, all);
-        sink = sink + a[kPixels / 2];
-    });
+    const bench::Side copyTwo{"memcpy of two frames", [&] {
+                                  std::memcpy(a.data(), screen.data(), kPixels * 4);
+                                  std::memcpy(b.data(), c.data(), kPixels * 4);
+                                  sink = sink + a[kPixels / 2] + b[kPixels / 3];
+                              }};
+    const bench::Side screenCopy{"layered, screen copy", [&] {
+                                     std::memcpy(a.data(), screen.data(), kPixels * 4);  // the screen under the window
+                                     player::MarkScreenCopy(a.data(), b.data(), kWidth, kHeight, all);
+                                     player::CutOutUnchanged(a.data(), b.data(), kWidth, kHeight, all);
+                                     sink = sink + a[kPixels / 2];
+                                 }};
+    const bench::Side exact{"layered, exact mode", [&] {
+                                player::FillPixels(a.data(), kWidth, kHeight, all, 0xFF000000u);
+                                player::FillPixels(b.data(), kWidth, kHeight, all, 0xFFFFFFFFu);
+                                player::ComposeExact(a.data(), b.data(), kWidth, kHeight, all);
+                                sink = sink + a[kPixels / 2];
+                            }};
     size_t rects = 0;
-    const double region = BestMs(rounds, [&] {
-        const auto data = player::RegionDataFromBitmap(c.data(), kWidth, kHeight);
-        rects = data ? data->count : 0;
-    });
-    std::printf("frame %dx%d, best of %d rounds\n", kWidth, kHeight, rounds);
-    std::printf("memcpy of two frames        %8.3f ms\n", copyTwo);
-    std::printf("layered, screen copy        %8.3f ms  %.2fx (goal <= 3)\n", screenCopy, screenCopy / copyTwo);
-    std::printf("layered, exact mode         %8.3f ms  %.2fx (goal <= 5)\n", exact, exact / copyTwo);
-    std::printf("region of a complex outline %8.3f ms  %.2fx  (%zu rectangles)\n", region, region / copyTwo, rects);
+    const bench::Side region{"region of a complex outline", [&] {
+                                 const auto data = player::RegionDataFromBitmap(c.data(), kWidth, kHeight);
+                                 rects = data ? data->count : 0;
+                             }};
+    std::printf("frame %dx%d, %d paired rounds per figure\n", kWidth, kHeight, rounds);
+    bench::Report(bench::RunPaired(rounds, screenCopy, copyTwo), screenCopy, copyTwo, "<= 3");
+    bench::Report(bench::RunPaired(rounds, exact, copyTwo), exact, copyTwo, "<= 5");
+    bench::Report(bench::RunPaired(rounds, region, copyTwo), region, copyTwo, "");
+    std::printf("(%zu rectangles in the region)\n", rects);
     return sink == 12345 ? 1 : 0;
 }

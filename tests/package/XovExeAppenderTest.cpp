@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -234,6 +236,51 @@ TEST(Appender, RoundTripWritesItemsRawOrCompressedWithTheirTimes) {
     EXPECT_TRUE(sawMinusOne);
     EXPECT_EQ(r.events.back().kind, "all");
     EXPECT_EQ(r.events.back().percentage, 100);
+    EXPECT_EQ(r.appender.BytesDone(), r.appender.SessionBytes());
+}
+
+// The reader takes headers and stored bytes through one window of the package: items whose headers and data
+// straddle its edges, raw and compressed side by side, some delivered to memory streams, all arrive whole.
+TEST(Appender, ManyItemsAcrossTheReadWindowArriveWhole) {
+    MemoryFileSystem fs;
+    std::mt19937 rng(11);
+    const size_t sizes[] = {0, 1, 108, 109, 795, 4096, 20000, 65536, 70001};
+    std::vector<PackageItem> items;
+    for (size_t i = 0; i < 90; ++i) {
+        const size_t size = sizes[i % 9] + (i / 9) * 37;  // moves the items against the window's edges
+        std::vector<uint8_t> bytes = Compressible(size, unsigned(i));
+        if (i % 2 == 0) {
+            for (auto& b : bytes) {
+                b = uint8_t(rng());
+            }
+        }
+        items.push_back(Item("item" + std::to_string(i) + ".bin", bytes, "", 0x01D9000000000000ULL + i));
+    }
+    WritePackage(fs, {{"RazAriva", items}});
+
+    Reader r(fs);
+    std::map<std::string, std::unique_ptr<MemoryStream>> streams;
+    size_t seen = 0;
+    r.appender.OnExtractFile = [&](TXovExeAppender& sender, std::string& name, std::string&, bool&) {
+        if (seen++ % 4 == 1) {  // every size goes both ways over the 90 items
+            streams[name] = std::make_unique<MemoryStream>();
+            sender.SetTargetStream(streams[name].get());
+        }
+    };
+    r.appender.Extract("RazAriva");
+    ASSERT_EQ(streams.size(), 23u);
+    for (const PackageItem& item : items) {
+        const auto stream = streams.find(item.fileName);
+        const std::string path = kOut + item.fileName;
+        if (stream != streams.end()) {
+            EXPECT_EQ(stream->second->Bytes(), item.bytes) << item.fileName;
+            EXPECT_FALSE(fs.files.count(path)) << path;
+        } else {
+            ASSERT_TRUE(fs.files.count(path)) << path;
+            EXPECT_EQ(fs.files[path], item.bytes) << path;
+            EXPECT_EQ(fs.times[path], item.fileTime) << path;
+        }
+    }
     EXPECT_EQ(r.appender.BytesDone(), r.appender.SessionBytes());
 }
 
