@@ -401,6 +401,14 @@ void CaptionBar::ResetMaximizeButton() {
     }
 }
 
+bool CaptionBar::IconMenuAt(POINT client) {
+    if (At(client) != CaptionControl::Icon) {
+        return false;
+    }
+    ShowSystemMenu();
+    return true;
+}
+
 void CaptionBar::ShowSystemMenu() {
     RECT inner{};
     edge_.GetInnerRect(inner);

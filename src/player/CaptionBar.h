@@ -66,6 +66,8 @@ public:
     void PollHover();
     // After a maximize or restore: the maximize button shows its mouse-up picture.
     void ResetMaximizeButton();
+    // A context menu asked for at a client point: over the icon, the icon's system menu opens instead (true).
+    bool IconMenuAt(POINT client);
 
     CaptionControl Hot() const { return hot_; }
     int ShownSlot(CaptionControl button) const;

@@ -259,7 +259,11 @@ bool MainForm::FilesRead() {
         app_.ProcessMessages();
         if (FileSize(PackagePath()) < kProgressMinimumTimeBelow) {
             for (int i = 0; i < 10; ++i) {
-                ::Sleep(100);
+                if (seams_.pause) {
+                    seams_.pause->Pause(100);
+                } else {
+                    ::Sleep(100);
+                }
                 app_.ProcessMessages();
             }
         }

@@ -270,6 +270,14 @@ forms::Handled MainWindow::OnContextMenu(HWND, POINT screen) {
     if (screen.x == -1 && screen.y == -1) {
         ::GetCursorPos(&screen);
     }
+    // Over the skin's icon the icon's own menu opens instead of the player's.
+    if (captionBar_ && edge_->Active() && edge_->Hooked() && !state_.FullScreenActive) {
+        POINT client = screen;
+        ::ScreenToClient(form_.Handle(), &client);
+        if (captionBar_->IconMenuAt(client)) {
+            return 0;
+        }
+    }
     form_.Menu().Popup(screen);
     return 0;
 }

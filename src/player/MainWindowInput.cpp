@@ -184,7 +184,8 @@ LRESULT MainWindow::MovieInputFilter(UINT message, WPARAM wParam, LPARAM lParam,
             captionBar_->LeaveHover();
         } else if (message >= WM_MOUSEFIRST && message <= WM_MBUTTONDBLCLK &&
                    captionBar_->Mouse(message, PointOf(lParam))) {
-            return 0;
+            // The movie does not get a right click on a caption element, but the window's context menu opens.
+            return message == WM_RBUTTONUP ? previousWindowProc_(message, wParam, lParam) : 0;
         }
     }
     if (BypassesMovieFilter(bypass)) {

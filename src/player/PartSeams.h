@@ -70,6 +70,14 @@ public:
     virtual void SetBackgroundAudio(bool /*playing*/) {}
 };
 
+// The start-up sequence's pauses: the progress window stays up for a minimum time, in steps between which its
+// messages are handled. Null: the thread sleeps; tests count the steps instead of timing them.
+class PauseSeam {
+public:
+    virtual ~PauseSeam() = default;
+    virtual void Pause(uint32_t /*milliseconds*/) {}
+};
+
 // The seams a form is made with; a null member means the do-nothing default.
 struct PartSeams {
     PluginSeam* plugins = nullptr;
@@ -80,6 +88,7 @@ struct PartSeams {
     DesktopIconSeam* desktopIcon = nullptr;
     StartupEntrySeam* startupEntry = nullptr;
     SoundSeam* sound = nullptr;
+    PauseSeam* pause = nullptr;
 };
 
 }  // namespace player

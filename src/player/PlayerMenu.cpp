@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/SetupForm.h"
 #include "package/SettingsRecord.h"
 #include "player/MainForm.h"
 #include "player/MainWindow.h"
@@ -13,6 +14,7 @@
 #include "player/MovieControl.h"
 #include "player/MovieHost.h"
 #include "player/Preferences.h"
+#include "player/UserPreferences.h"
 #include "win/TextConvert.h"
 #include "win/UniqueHandle.h"
 
@@ -146,6 +148,8 @@ commands::PlayerMenuInput PlayerMenu::Input() const {
     p.maximize = RecordText(r, fields::MenuTextMaximize, commands::kMaxCaption);
     p.restore = RecordText(r, fields::MenuTextRestore, commands::kMaxCaption);
     p.close = RecordText(r, fields::MenuTextClose, commands::kMaxCaption);
+    const desktop::TSetupFrm* setup = const_cast<MainForm&>(form_).Preferences().SetupDialog();
+    in.preferencesVisible = setup && setup->Visible();
     in.alwaysOnTop = PreferenceValue(preference::kAlwaysOnTop) == 1;
     in.muted = PreferenceValue(preference::kMute) == 1;
     in.midiMuted = PreferenceValue(preference::kAudioMute) == 1;

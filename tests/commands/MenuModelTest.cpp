@@ -166,6 +166,10 @@ TEST(MenuModel, RecordLinesInTheControlsMenu) {
     const std::vector<CustomLine> lines = ControlMenuLines(many);
     ASSERT_EQ(lines.size(), 1000u);
     EXPECT_EQ(lines.back().id, kLastCustomLineId);
+    // A record of 1,024 characters reaches line 1,000 with empty lines: the last id is 41999, a later line is left out.
+    EXPECT_EQ(ControlMenuLines(std::string(999, '\n') + "Last"),
+              (std::vector<CustomLine>{{41000, "-"}, {41999, "Last"}}));
+    EXPECT_EQ(ControlMenuLines(std::string(1000, '\n') + "Late"), (std::vector<CustomLine>{{41000, "-"}}));
 }
 
 TEST(MenuModel, SplitsLinesAtAnyBreak) {

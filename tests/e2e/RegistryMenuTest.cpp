@@ -11,6 +11,7 @@
 #include "PlayerHarness.h"
 #include "TestFolder.h"
 #include "TestProcess.h"
+#include "skin/SchemeWriter.h"
 #include "swf/SwfWriter.h"
 
 namespace {
@@ -141,11 +142,12 @@ void PressKey(WORD key) {
     SendInput(2, input, sizeof(INPUT));
 }
 
-// Right-clicks the player, waits for its menu, and has the probe log its items; returns the items ("" on failure).
-std::string OpenMenuAndRead(const e2e::PlayerRun& run, HWND window) {
+// Right-clicks the player at a client point, waits for its menu, and has the probe log its items; returns the items
+// ("" on failure).
+std::string OpenMenuAndRead(const e2e::PlayerRun& run, HWND window, POINT point = {20, 30}) {
     const size_t before = run.Log().size();
-    PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 30));
-    PostMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(20, 30));
+    PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(point.x, point.y));
+    PostMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(point.x, point.y));
     const UINT probe = RegisterWindowMessageA("ProjectorMenuProbe");
     for (int i = 0; i < 50; ++i) {
         Sleep(100);
@@ -162,6 +164,22 @@ std::string OpenMenuAndRead(const e2e::PlayerRun& run, HWND window) {
         }
     }
     return "";
+}
+
+// Closes the open menu with Escape and waits until no menu window of the player is visible; false on time-out.
+bool CloseMenu(const e2e::PlayerRun& run) {
+    PressKey(VK_ESCAPE);
+    for (int i = 0; i < 100; ++i) {
+        bool open = false;
+        for (HWND menu : e2e::WindowsOf(run.processId, "#32768")) {
+            open = open || IsWindowVisible(menu);
+        }
+        if (!open) {
+            return true;
+        }
+        Sleep(50);
+    }
+    return false;
 }
 
 // The movie adds its items at the start; key A renames, checks and removes some of them.
@@ -191,18 +209,70 @@ TEST(PlayerMenu, RightClickShowsTheMenuAndTheMovieEditsIt) {
     MenuProbe probe(window);
     ASSERT_TRUE(probe.Installed());
     EXPECT_EQ(OpenMenuAndRead(run, window), "Alpha|Beta|Gamma|-|Help|-|About|-|Close") << run.Log();
-    PressKey(VK_ESCAPE);
-    Sleep(300);
+    ASSERT_TRUE(CloseMenu(run));
     PostMessageA(window, WM_KEYDOWN, 'A', 0);
     PostMessageA(window, WM_KEYUP, 'A', 0xC0000001);
-    ASSERT_TRUE(run.WaitForLog("key down 65")) << run.Log();
-    Sleep(300);
+    // The key's last command handled: the next menu shows what the commands made of the items.
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"addmenuitems\", \"beta,Epsilon\")")) << run.Log();
     EXPECT_EQ(OpenMenuAndRead(run, window), "Delta|Beta*|Epsilon|-|Help|-|About|-|Close") << run.Log();
     // The first item is chosen: the movie's variable gets its text, then the key is pressed.
     PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     EXPECT_TRUE(run.WaitForLog("var \"choice\" = \"Delta\"", 5000)) << run.Log();
     EXPECT_TRUE(run.WaitForLog("key down 77", 5000)) << run.Log();
+    EXPECT_EQ(run.Close(), 0u);
+}
+
+// A skin with the program's icon on its top edge: a right click on the icon opens the icon's system menu, one
+// beside it the player's own.
+TEST(PlayerMenu, RightClickOnTheSkinsIconOpensTheIconMenu) {
+    TestFolder folder;
+    skin::SchemeContent scheme;
+    const std::pair<int, int> sizes[] = {{4, 3}, {10, 12}, {12, 6}, {4, 12}, {5, 6}, {7, 4}};
+    for (size_t i = 0; i < scheme.blocks.size(); ++i) {
+        scheme.blocks[i] =
+            skin::BitmapPictureBlock(skin::EncodeBitmapFile(skin::Image(sizes[i].first, sizes[i].second, 0xFF808080)));
+    }
+    const skin::Bytes skinFile = skin::WriteSkinFile(skin::WriteBorderScheme(scheme), {});
+    folder.WriteFile("frame.bsk", std::string(skinFile.begin(), skinFile.end()));
+    const nlohmann::json settings = {{"DisplayRightMode", 2},
+                                     {"DefaultDisplayRight", 0},
+                                     {"UseBorderScheme", 1},
+                                     {"IconSize", 1},
+                                     {"IconLeft", 40},
+                                     {"IconTop", 0},
+                                     {"CustomMenuItems", "Help"},
+                                     {"MenuShowSetup", 1},
+                                     {"MenuTextSetup", "Setup"},
+                                     {"MenuShowClose", 1},
+                                     {"MenuTextClose", "Close"}};
+    auto run = StartPlayer(
+        folder, PackPlayer(folder, swf::CommandMovie(200, 150, 24.0, {{{"ready", ""}}}),
+                           {{"settings", settings}, {"files", {{{"path", "frame.bsk"}, {"tag", ":FrameScheme:"}}}}}));
+    const HWND window = run.WaitForMainWindow();
+    ASSERT_NE(window, nullptr) << run.Log();
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"ready\"")) << run.Log();
+    MenuProbe probe(window);
+    ASSERT_TRUE(probe.Installed());
+    const std::string iconMenu = OpenMenuAndRead(run, window, {48, 8});
+    EXPECT_NE(iconMenu.find("Move"), std::string::npos) << iconMenu << "\n" << run.Log();
+    EXPECT_NE(iconMenu.find("Close"), std::string::npos) << iconMenu;
+    EXPECT_EQ(iconMenu.find("Help"), std::string::npos) << "not the player's menu: " << iconMenu;
+    ASSERT_TRUE(CloseMenu(run));
+    EXPECT_EQ(OpenMenuAndRead(run, window, {100, 60}), "Help|-|Setup|Close") << run.Log();
+    ASSERT_TRUE(CloseMenu(run));
+    // While the preferences dialog is open its item is greyed.
+    PostMessageA(window, WM_COMMAND, 143, 0);
+    bool dialogShown = false;
+    for (int i = 0; i < 100 && !dialogShown; ++i) {
+        for (HWND dialog : e2e::WindowsOf(run.processId, "TSetupFrm")) {
+            dialogShown = dialogShown || IsWindowVisible(dialog);
+        }
+        Sleep(50);
+    }
+    ASSERT_TRUE(dialogShown) << run.Log();
+    EXPECT_EQ(OpenMenuAndRead(run, window, {100, 60}), "Help|-|Setup~|Close") << run.Log();
+    ASSERT_TRUE(CloseMenu(run));
     EXPECT_EQ(run.Close(), 0u);
 }
 

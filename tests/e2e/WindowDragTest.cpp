@@ -188,8 +188,8 @@ TEST(WindowDrag, DockLeftWindowDroppedNearTheEdgeDocksAndDraggedAwayFloats) {
     EXPECT_EQ(docked.top, work.top);
     EXPECT_EQ(docked.bottom, work.bottom);
     // The maximize command (the tray menu's) does nothing on a window that docks.
-    PostMessageA(started.window, WM_COMMAND, 144, 0);
-    Sleep(300);
+    // Sent, so that the command has been handled when the call returns.
+    SendMessageA(started.window, WM_COMMAND, 144, 0);
     EXPECT_FALSE(IsZoomed(started.window));
 
     // Dragged away: floating again with its previous size, hanging from the cursor.

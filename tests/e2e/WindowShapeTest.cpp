@@ -32,6 +32,15 @@ COLORREF ScreenPixel(int x, int y) {
     return color;
 }
 
+// The pixel once it shows the expected colour, polling for up to five seconds: the compositor may show a window's
+// picture a moment after the update. Returns the last colour seen.
+COLORREF Settled(int x, int y, COLORREF expected) {
+    for (int i = 0; i < 250 && ScreenPixel(x, y) != expected; ++i) {
+        Sleep(20);
+    }
+    return ScreenPixel(x, y);
+}
+
 // The desktop's own colour, far from any window the test makes.
 COLORREF Desktop() {
     return ScreenPixel(GetSystemMetrics(SM_CXSCREEN) - 3, GetSystemMetrics(SM_CYSCREEN) - 3);
@@ -68,7 +77,6 @@ Shown Show(const TestFolder& folder, const std::string& exe, const e2e::RunOptio
     }
     if (shown.window) {
         SetWindowPos(shown.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        Sleep(800);
         GetWindowRect(shown.window, &shown.bounds);
     }
     return shown;
@@ -98,16 +106,9 @@ void ExpectRoundShapeOnTheDesktop(const LayeredCase& c) {
     EXPECT_NE(GetWindowLongA(shown.window, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
     const int left = shown.bounds.left, top = shown.bounds.top;
     ASSERT_EQ(shown.bounds.right - left, 200);
-    // Bounded polling: the compositor may show the window's first picture a moment after the update.
-    const auto settles = [](int x, int y, COLORREF expected) {
-        for (int i = 0; i < 50 && ScreenPixel(x, y) != expected; ++i) {
-            Sleep(100);
-        }
-        return ScreenPixel(x, y);
-    };
-    EXPECT_EQ(settles(left + 100, top + 100, RGB(255, 0, 0)), RGB(255, 0, 0));
-    EXPECT_EQ(settles(left + 10, top + 10, desktop), desktop);
-    EXPECT_EQ(settles(left + 190, top + 100, desktop), desktop);
+    EXPECT_EQ(Settled(left + 100, top + 100, RGB(255, 0, 0)), RGB(255, 0, 0));
+    EXPECT_EQ(Settled(left + 10, top + 10, desktop), desktop);
+    EXPECT_EQ(Settled(left + 190, top + 100, desktop), desktop);
     if (!CompositorRunning()) {
         return;  // partial alpha is not blended on this display
     }
@@ -181,6 +182,10 @@ TEST(WindowShape, RegionWindowHasTheMovieOutlineWithAHole) {
     auto shown = Show(folder, PackPlayer(folder, OneFrame(200, 160, frame), Transparent(0)));
     ASSERT_NE(shown.window, nullptr) << shown.run.Log();
     EXPECT_EQ(GetWindowLongA(shown.window, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+    // The first picture decides the region.
+    const int left = shown.bounds.left, top = shown.bounds.top;
+    EXPECT_EQ(Settled(left + 10, top + 10, RGB(0, 0, 255)), RGB(0, 0, 255));
+    EXPECT_EQ(Settled(left + 100, top + 80, desktop), desktop);
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(GetWindowRgn(shown.window, region), ERROR);
     EXPECT_TRUE(PtInRegion(region, 10, 10));
@@ -195,9 +200,6 @@ TEST(WindowShape, RegionWindowHasTheMovieOutlineWithAHole) {
     EXPECT_EQ(box.right, 200);
     EXPECT_EQ(box.bottom, 160);
     DeleteObject(region);
-    const int left = shown.bounds.left, top = shown.bounds.top;
-    EXPECT_EQ(ScreenPixel(left + 10, top + 10), RGB(0, 0, 255));
-    EXPECT_EQ(ScreenPixel(left + 100, top + 80), desktop);
 }
 
 TEST(WindowShape, EmptyFrameLeavesTheRegionWindowInvisibleButThere) {
@@ -207,7 +209,11 @@ TEST(WindowShape, EmptyFrameLeavesTheRegionWindowInvisibleButThere) {
     auto shown = Show(folder, PackPlayer(folder, OneFrame(120, 90, nothing), Transparent(0)));
     ASSERT_NE(shown.window, nullptr) << shown.run.Log();
     EXPECT_TRUE(IsWindowVisible(shown.window));
+    // The first picture sets the region: polled for until the window has one.
     HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 250 && GetWindowRgn(shown.window, region) == ERROR; ++i) {
+        Sleep(20);
+    }
     EXPECT_EQ(GetWindowRgn(shown.window, region), NULLREGION);
     DeleteObject(region);
 }
@@ -229,20 +235,26 @@ TEST(WindowShape, TextAndHairlinesDrawnByTheMovieAreOpaqueInTheLayeredWindow) {
     auto shown = Show(folder, PackPlayer(folder, movie.Build(true), Transparent(1)));
     ASSERT_NE(shown.window, nullptr) << shown.run.Log();
     const int left = shown.bounds.left, top = shown.bounds.top;
-    HDC screen = GetDC(nullptr);
+    // Counted again until both show, for up to five seconds.
     int text = 0;
-    for (int y = top + 15; y < top + 85; ++y) {
-        for (int x = left + 15; x < left + 290; ++x) {
-            text += GetPixel(screen, x, y) == RGB(0, 0, 255);
-        }
-    }
     int hairline = 0;
-    for (int y = top + 98; y <= top + 102; ++y) {
-        for (int x = left + 20; x < left + 280; ++x) {
-            hairline += GetPixel(screen, x, y) == RGB(255, 0, 0);
+    for (int i = 0; i < 50 && (text <= 500 || hairline < 250); ++i) {
+        Sleep(i == 0 ? 0 : 100);
+        HDC screen = GetDC(nullptr);
+        text = 0;
+        for (int y = top + 15; y < top + 85; ++y) {
+            for (int x = left + 15; x < left + 290; ++x) {
+                text += GetPixel(screen, x, y) == RGB(0, 0, 255);
+            }
         }
+        hairline = 0;
+        for (int y = top + 98; y <= top + 102; ++y) {
+            for (int x = left + 20; x < left + 280; ++x) {
+                hairline += GetPixel(screen, x, y) == RGB(255, 0, 0);
+            }
+        }
+        ReleaseDC(nullptr, screen);
     }
-    ReleaseDC(nullptr, screen);
     EXPECT_GT(text, 500);
     EXPECT_GE(hairline, 250);
 }
@@ -273,11 +285,10 @@ TEST(WindowShape, PictureFollowsTheWindowsNewSize) {
     ASSERT_EQ(bounds.right - bounds.left, 200) << run.Log();
     ASSERT_EQ(bounds.bottom - bounds.top, 150);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Sleep(800);
     GetWindowRect(window, &bounds);
     // The stage, scaled to 150 x 150 and centred, now reaches past the first picture's 100 x 100 pixels.
-    EXPECT_EQ(ScreenPixel(bounds.left + 150, bounds.top + 120), RGB(0, 255, 0));
-    EXPECT_EQ(ScreenPixel(bounds.left + 100, bounds.top + 75), RGB(0, 255, 0));
+    EXPECT_EQ(Settled(bounds.left + 150, bounds.top + 120, RGB(0, 255, 0)), RGB(0, 255, 0));
+    EXPECT_EQ(Settled(bounds.left + 100, bounds.top + 75, RGB(0, 255, 0)), RGB(0, 255, 0));
 }
 
 TEST(WindowShape, MoveAskedForByTheMovieLandsWithThePicture) {
@@ -308,11 +319,10 @@ TEST(WindowShape, MoveAskedForByTheMovieLandsWithThePicture) {
     ASSERT_EQ(bounds.top, 40);
     EXPECT_EQ(bounds.right - bounds.left, 150);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Sleep(500);
-    EXPECT_EQ(ScreenPixel(40 + 75, 40 + 50), RGB(0, 255, 0));
+    EXPECT_EQ(Settled(40 + 75, 40 + 50, RGB(0, 255, 0)), RGB(0, 255, 0));
     // Where a centred window stood before the move, the desktop shows again.
     const int oldLeft = (GetSystemMetrics(SM_CXSCREEN) - 150) / 2, oldTop = (GetSystemMetrics(SM_CYSCREEN) - 100) / 2;
-    EXPECT_EQ(ScreenPixel(oldLeft + 75, oldTop + 50), desktop);
+    EXPECT_EQ(Settled(oldLeft + 75, oldTop + 50, desktop), desktop);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "forms/Application.h"
@@ -131,7 +132,12 @@ TEST(ProgressWindow, WidthFollowsTheMessageAndThePanelTheItem) {
     EXPECT_STREQ(caption, "Unpacking");
 
     progress.SetMessage("short");
-    EXPECT_EQ(progress.WorkingWidth(), forms::TfrmProgress::kDefaultBarWidth) << "the bar is wider than the label";
+    EXPECT_EQ(progress.WorkingWidth(), 250) << "the bar is wider than the label";
+    // The panel covers the item's share of the 250 pixels.
+    for (const auto& [percent, width] : {std::pair{50, 125}, std::pair{2, 5}, std::pair{98, 245}, std::pair{0, 0}}) {
+        progress.SetItemPercent(percent);
+        EXPECT_EQ(ChildWidth(progress.TrickPanel()), width) << percent << "%";
+    }
     progress.SetMessage(std::string(120, 'W'));
     const int w = progress.WorkingWidth();
     EXPECT_GT(w, forms::TfrmProgress::kDefaultBarWidth);
@@ -143,8 +149,6 @@ TEST(ProgressWindow, WidthFollowsTheMessageAndThePanelTheItem) {
 
     progress.SetOverallPercent(40);
     EXPECT_EQ(SendMessageA(progress.ProgressBar1(), PBM_GETPOS, 0, 0), 40);
-    progress.SetItemPercent(50);
-    EXPECT_EQ(ChildWidth(progress.TrickPanel()), MulDiv(w, 50, 100));
     progress.SetItemPercent(100);
     EXPECT_EQ(ChildWidth(progress.TrickPanel()), w);
 

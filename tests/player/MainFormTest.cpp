@@ -450,25 +450,28 @@ TEST_F(MainForm, ProgressWindowShowsForAboutASecondAndSmallItemsJumpToFull) {
     record.Set(fields::ProgressText, "Unpacking the movie...");
     Pack({Settings(), Item("Intro.swf", "Main Flash Movie", SmallMovie()),
           Item("a.dat", "data\\", std::vector<uint8_t>(1000, 'a'))});
-    std::atomic<bool> seen{false};
-    std::atomic<bool> stop{false};
-    std::thread watcher([&] {
-        while (!stop) {
+    // Each pause of the start-up sequence, with what the user sees at that moment.
+    struct Pauses : player::PauseSeam {
+        std::string dataFile;
+        std::vector<uint32_t> lengths;
+        int whileShown = 0, beforeTheRead = 0;
+        void Pause(uint32_t milliseconds) override {
+            lengths.push_back(milliseconds);
             HWND progress = FindWindowA("TfrmProgress", "Main form test");
-            if (progress && IsWindowVisible(progress)) {
-                seen = true;
-            }
-            Sleep(20);
+            whileShown += progress && IsWindowVisible(progress) ? 1 : 0;
+            beforeTheRead += FileExists(dataFile) ? 0 : 1;
         }
-    });
-    const DWORD start = GetTickCount();
-    player::MainForm form(app, Options(), parts.Seams(), &parts);
+    } pauses;
+    pauses.dataFile = Root() + "data\\a.dat";
+    player::PartSeams seams = parts.Seams();
+    seams.pause = &pauses;
+    player::MainForm form(app, Options(), seams, &parts);
     form.Load();
-    const DWORD elapsed = GetTickCount() - start;
-    stop = true;
-    watcher.join();
-    EXPECT_TRUE(seen);
-    EXPECT_GE(elapsed, 900u);
+    // A small package: one second in ten steps, all with the window up and before any item is read.
+    EXPECT_EQ(pauses.lengths, std::vector<uint32_t>(10, 100));
+    EXPECT_EQ(pauses.whileShown, 10);
+    EXPECT_EQ(pauses.beforeTheRead, 10);
+    EXPECT_TRUE(FileExists(pauses.dataFile));
     EXPECT_EQ(form.LastItemPercent(), 100);
     EXPECT_TRUE(form.CreationComplete());
     EXPECT_FALSE(FindWindowA("TfrmProgress", nullptr)) << "the window is destroyed after the read";
