@@ -240,14 +240,11 @@ void MainWindow::FormShow() {
         ::SetActiveWindow(hwnd);
         ::SetFocus(hwnd);
     }
-<<<<<<< HEAD
     // A window shown maximized has the restore picture on its maximize button.
     if (captionBar_ && state_.StartMaximized) {
         captionBar_->ResetMaximizeButton();
     }
-=======
     StartupMark("shown");
->>>>>>> issue-21-bench
     state_.DragTimerId = ::SetTimer(hwnd, timer::kPlayer, timer::kPlayerPeriodMs, nullptr);
     ::SetTimer(hwnd, timer::kPaintRate, timer::kPaintRatePeriodMs, nullptr);
     // A layered window shows nothing and a region window only its empty region until the first transparent paint.
