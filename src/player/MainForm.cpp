@@ -463,9 +463,7 @@ void MainForm::FormCreate() {
             stay = false;
             break;
     }
-    const TemporaryFolderChoice folder = CreateTemporaryFolder(SystemTempPath());
-    temporaryFolderPath_ = folder.path;
-    instanceSuffix_ = folder.instanceSuffix;
+    MakeTemporaryFolder();
     if (!stay) {
         ::SetCurrentDirectoryA(temporaryFolderPath_.c_str());
     }
@@ -553,6 +551,15 @@ void MainForm::FormCreate() {
     StartupMark("creation complete");
 }
 
+const std::string& MainForm::MakeTemporaryFolder() {
+    if (temporaryFolderPath_.empty()) {
+        const TemporaryFolderChoice folder = CreateTemporaryFolder(SystemTempPath());
+        temporaryFolderPath_ = folder.path;
+        instanceSuffix_ = folder.instanceSuffix;
+    }
+    return temporaryFolderPath_;
+}
+
 void MainForm::FormDestroy() {
     if (destroyed_) {
         return;
@@ -579,8 +586,14 @@ void MainForm::FormDestroy() {
     RemoveExtractedItems(package_, [this] { app_.ProcessMessages(); });
     package_.ClearExtractionLists();
     seams_.inputHooks->Remove();
-    RemoveTemporaryFolder(package_.temporaryFolder.empty() ? temporaryFolderPath_ : package_.temporaryFolder,
-                          ProgramFolder());
+    if (movie_->UsesBundledEngine()) {
+        // The bundled engine's file is in the folder while the engine is loaded: the movie control removes the
+        // folder after it.
+        ::SetCurrentDirectoryA(ProgramFolder().c_str());
+    } else {
+        RemoveTemporaryFolder(package_.temporaryFolder.empty() ? temporaryFolderPath_ : package_.temporaryFolder,
+                              ProgramFolder());
+    }
     temporaryFolderMutex_.Reset();
     package_.frameSchemeStream.reset();
     monitor_.FreeCloneWindows();

@@ -106,6 +106,10 @@ public:
     const package::PackageItems& Package() const { return package_; }
     const std::string& InstanceSuffix() const { return instanceSuffix_; }
     const std::string& WorkingFolder() const { return workingFolder_; }  // without a trailing backslash
+    // This run's temporary folder (without a trailing backslash), made on first use: by the creation sequence's
+    // folder step, or earlier by the movie control when it needs the folder for the bundled engine. Throws
+    // PackageError when it cannot be made.
+    const std::string& MakeTemporaryFolder();
 
     // How the start went: aborted (a second instance, a refused password), failed (nothing to take down but the
     // instance mutex and the plug-ins), started in command mode ("/c"), or complete.

@@ -23,10 +23,11 @@ namespace fields = package::fields;
 
 namespace {
 
-// Shown when the movie control is missing or too old and the author offers neither an installer nor a download.
+// Shown when the movie control is missing or too old, the author offers neither an installer nor a download, and the
+// bundled engine cannot start either.
 constexpr char kNoPlayerText[] =
     "This program needs the Shockwave Flash player, which is not installed on this computer or is too old for "
-    "this movie.";
+    "this movie, and its built-in movie player cannot play it.";
 
 COLORREF SwapRedBlue(uint32_t color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
@@ -57,14 +58,24 @@ MovieControl::MovieControl() {
 }
 
 MovieControl::~MovieControl() {
-    // The control goes before the system's OLE support does.
+    // The control goes before the system's OLE support does, and the bundled engine's module after both.
     movie_.reset();
     if (oleInitialized_) {
         ::OleUninitialize();
     }
+    StopBundledEngine();
 }
 
-bool MovieControl::TryCreateControl(MainForm& form) {
+void MovieControl::StopBundledEngine() {
+    if (!engine_) {
+        return;
+    }
+    engine_.reset();
+    // The form left the folder to this part while the engine's file was in it.
+    package::RemoveTemporaryFolder(engineTemporaryFolder_, engineProgramFolder_);
+}
+
+bool MovieControl::TryCreateControl(MainForm& form, IClassFactory* factory) {
     movie_.reset();
     eventsConnected_ = false;
     MovieHost::Callbacks callbacks;
@@ -74,7 +85,7 @@ bool MovieControl::TryCreateControl(MainForm& form) {
         }
     };
     callbacks.invalidatedRect = [hwnd = form.Handle()] { ::SendMessageA(hwnd, msg::kFindFrameWindow, 0, 0); };
-    movie_ = MovieHost::Create(form.Handle(), std::move(callbacks));
+    movie_ = MovieHost::Create(form.Handle(), std::move(callbacks), nullptr, factory);
     if (!movie_) {
         return false;
     }
@@ -101,11 +112,18 @@ bool MovieControl::AskYesCancel(MainForm& form, const std::string& question) {
 
 void MovieControl::HandleMissingPlayer(MainForm& form) {
     movie_.reset();
+    const bool offered =
+        form.Record().Get(fields::OfferPlayerInstall) != 0 || form.Record().Get(fields::OfferPlayerDownload) != 0;
     if (form.Record().Get(fields::OfferPlayerInstall) != 0) {
         OfferInstaller(form);
     } else if (form.Record().Get(fields::OfferPlayerDownload) != 0) {
         OfferDownload(form);
-    } else {
+    }
+    // A control the offers brought (even one still too old) is used; else the engine that travels with the program.
+    if (movie_ || StartBundledEngine(form)) {
+        return;
+    }
+    if (!offered) {
         forms::MessageDialogSpec spec;
         spec.text = kNoPlayerText;
         spec.caption = "";
@@ -113,6 +131,32 @@ void MovieControl::HandleMissingPlayer(MainForm& form) {
         spec.owner = form.Handle();
         ShowDialog(spec);
     }
+}
+
+bool MovieControl::StartBundledEngine(MainForm& form) {
+    std::string folder;
+    try {
+        folder = form.MakeTemporaryFolder();
+    } catch (const std::exception&) {
+        return false;  // nowhere to write the engine: the start ends as without it
+    }
+    engine_ = BundledEngine::Start(folder, BundledEngine::ProgramResource());
+    if (engine_) {
+        engineTemporaryFolder_ = folder;
+        engineProgramFolder_ = form.ProgramFolder();
+        // The version check applies to the engine as to any control, with the player version it implements: a
+        // movie made for a later player is not handed to it.
+        if (!TryCreateControl(form, engine_->Factory())) {
+            movie_.reset();
+        }
+    }
+    if (!movie_) {
+        // The start ends here: the engine goes, and the folder made for it (still empty) with it.
+        engine_.reset();
+        ::RemoveDirectoryA(folder.c_str());
+        return false;
+    }
+    return true;
 }
 
 void MovieControl::OfferInstaller(MainForm& form) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "forms/MessageDialog.h"
+#include "player/BundledEngine.h"
 #include "player/MovieHost.h"
 #include "win/UniqueHandle.h"
 
@@ -27,7 +28,8 @@ public:
 
     // The steps of the form's creation. Tests replace them to run the creation without a control; every other step
     // does nothing while there is no control.
-    // Creates the control; false (after the installer or download offer) when it is missing or too old.
+    // Creates the control; when it is missing or too old, makes the installer or download offer and, when there is
+    // still no control after it, starts the engine bundled with the program. False when none of them gives a control.
     virtual bool Create(MainForm& form);
     // Activates the control with a window of its own on the form's window.
     void Activate(MainForm& form);
@@ -48,6 +50,9 @@ public:
     // The installed player is 6 or later (file names escaped with "_" and two hex digits are accepted), or 8.
     bool Player6OrLater() const { return player6OrLater_; }
     bool IsPlayer8() const { return isPlayer8_; }
+    // The control is the bundled engine, whose file stays in the temporary folder while it is loaded: the folder is
+    // removed after it, when this part ends.
+    bool UsesBundledEngine() const { return engine_ != nullptr; }
 
     // Where FSCommand events go once the events are connected.
     std::function<void(const std::wstring& command, const std::wstring& arguments)> OnFSCommand;
@@ -55,13 +60,19 @@ public:
     forms::MessageDialogFunction ShowDialog = forms::ShowMessageDialog;
 
 private:
-    bool TryCreateControl(MainForm& form);
+    bool TryCreateControl(MainForm& form, IClassFactory* factory = nullptr);
     void HandleMissingPlayer(MainForm& form);
+    bool StartBundledEngine(MainForm& form);
+    void StopBundledEngine();
     void OfferInstaller(MainForm& form);
     void OfferDownload(MainForm& form);
     bool AskYesCancel(MainForm& form, const std::string& question);
 
     std::unique_ptr<MovieHost> movie_;
+    // The bundled engine's module and file; they outlive the control made from it.
+    std::unique_ptr<BundledEngine> engine_;
+    std::string engineTemporaryFolder_;
+    std::string engineProgramFolder_;
     bool player6OrLater_ = false;
     bool isPlayer8_ = false;
     bool eventsConnected_ = false;

@@ -322,7 +322,10 @@ private:
 MovieHost::MovieHost(HWND hostWindow, Callbacks callbacks)
     : hostWindow_(hostWindow), callbacks_(std::move(callbacks)) {}
 
-std::unique_ptr<MovieHost> MovieHost::Create(HWND hostWindow, Callbacks callbacks, HRESULT* result) {
+std::unique_ptr<MovieHost> MovieHost::Create(HWND hostWindow,
+                                             Callbacks callbacks,
+                                             HRESULT* result,
+                                             IClassFactory* factory) {
     HRESULT hr = S_OK;
     std::unique_ptr<MovieHost> host(new MovieHost(hostWindow, std::move(callbacks)));
     host->site_ = win::ComPtr<MovieSite>::Adopt(new MovieSite(hostWindow, &host->callbacks_));
@@ -330,7 +333,12 @@ std::unique_ptr<MovieHost> MovieHost::Create(HWND hostWindow, Callbacks callback
     GetClientRect(hostWindow, &client);
     host->site_->SetBounds(client);
 
-    hr = CoCreateInstance(kMovieControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject, host->object_.PutVoid());
+    if (factory) {
+        hr = factory->CreateInstance(nullptr, IID_IOleObject, host->object_.PutVoid());
+    } else {
+        hr = CoCreateInstance(kMovieControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                              host->object_.PutVoid());
+    }
     if (SUCCEEDED(hr)) {
         hr = host->object_->SetClientSite(host->site_.Get());
     }

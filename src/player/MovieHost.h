@@ -43,9 +43,13 @@ public:
         std::function<void()> invalidatedRect;
     };
 
-    // Creates the control by its class identifier through the registry and gives it a site on `hostWindow`.
+    // Creates the control by its class identifier through the registry, or from `factory` (the class object of a
+    // control module loaded without registration) when one is given, and gives it a site on `hostWindow`.
     // Returns null (and the failure in *result) when the control cannot be created or refuses its site.
-    static std::unique_ptr<MovieHost> Create(HWND hostWindow, Callbacks callbacks, HRESULT* result = nullptr);
+    static std::unique_ptr<MovieHost> Create(HWND hostWindow,
+                                             Callbacks callbacks,
+                                             HRESULT* result = nullptr,
+                                             IClassFactory* factory = nullptr);
     ~MovieHost();  // deactivates, unadvises, closes, drops the site, releases, in that order
 
     MovieHost(const MovieHost&) = delete;

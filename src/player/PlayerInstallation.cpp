@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "package/TemporaryFolder.h"
+#include "player/BundledEngine.h"
 #include "player/DownloadPage.h"
 #include "player/FlashModule.h"
 #include "win/UniqueHandle.h"
@@ -94,6 +95,11 @@ std::string WriteUniqueTempFile(const std::string& pattern, const std::string& c
 }
 
 HMODULE FindFlashModule() {
+    // The bundled engine is the control in use whenever it is loaded; a refused or too old control module that the
+    // system has kept loaded may carry one of the names below.
+    if (HMODULE engine = BundledEngineModule()) {
+        return engine;
+    }
     for (const std::string& name : FlashModuleCandidates()) {
         if (HMODULE module = GetModuleHandleA(name.c_str())) {
             return module;

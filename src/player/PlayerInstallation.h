@@ -21,7 +21,8 @@ DWORD RunAndWait(const std::string& file, const std::string& parameters, int sho
 // no file could be written.
 std::string WriteUniqueTempFile(const std::string& pattern, const std::string& content);
 
-// The loaded module of the movie control, looked up (never loaded) by its possible names; null when none is loaded.
+// The loaded module of the movie control: the bundled engine while it is in use, else looked up (never loaded) by
+// its possible names; null when none is loaded.
 HMODULE FindFlashModule();
 
 }  // namespace player

@@ -1,8 +1,11 @@
 // Packed players with the stand-in control: the version check and the installer and download offers, the
-// variables the movie sees before its first frame, and the colours the control is given.
+// variables the movie sees before its first frame, the colours the control is given, and the engine the player
+// carries for machines where no control is registered.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -19,6 +22,7 @@ using e2e::PackPlayer;
 using e2e::StartPlayer;
 using testing_support::DialogWatcher;
 using testing_support::FileExists;
+using testing_support::FolderExists;
 using testing_support::ReadFileBytes;
 using testing_support::TestFolder;
 
@@ -216,6 +220,139 @@ public:
 private:
     HKEY key_ = nullptr;
 };
+
+// Takes the stand-in control's registration away while it lives, as on a machine where no movie control is
+// installed; the session's registration comes back at the end.
+class ControlUnregistered {
+public:
+    ControlUnregistered() : module_(LoadLibraryA((testing_support::BinFolder() + "\\Flash.ocx").c_str())) {
+        Call("DllUnregisterServer");
+    }
+    ~ControlUnregistered() {
+        Call("DllRegisterServer");
+        FreeLibrary(module_);
+    }
+    static bool Registered() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\InprocServer32", 0,
+                          KEY_READ, &key) != ERROR_SUCCESS) {
+            return false;
+        }
+        RegCloseKey(key);
+        return true;
+    }
+
+private:
+    void Call(const char* name) {
+        using Function = HRESULT(WINAPI*)();
+        if (auto function = reinterpret_cast<Function>(GetProcAddress(module_, name))) {
+            function();
+        }
+    }
+    HMODULE module_;
+};
+
+// The engine folders in the per-run temporary folders under the system's temporary path.
+std::vector<std::string> EngineFolders() {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data{};
+    HANDLE find = FindFirstFileA((TempFolder() + "Sdr_Rt*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        return found;
+    }
+    do {
+        const std::string engine = TempFolder() + data.cFileName + "\\engine";
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && FolderExists(engine)) {
+            found.push_back(engine);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return found;
+}
+
+// The file of the module a process has loaded under `name` ("" when it has none).
+std::string LoadedModulePath(DWORD processId, const std::string& name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return "";
+    }
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    std::string path;
+    for (BOOL more = Module32First(snapshot, &entry); more && path.empty(); more = Module32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szModule, name.c_str()) == 0) {
+            path = entry.szExePath;
+        }
+    }
+    CloseHandle(snapshot);
+    return path;
+}
+
+// Frame 2 reads an in-memory item through the player's file replacements and asks the player for the work area;
+// frame 3 sends back a variable the player's answer set.
+std::vector<uint8_t> AnsweredMovie() {
+    swf::MovieWriter movie(200, 150, 12.0, 8);
+    movie.SetBackground({0x20, 0x40, 0x60, 255});
+    movie.ShowFrame();
+    swf::ActionBuilder read;
+    read.LoadVariables("inmem%/memvars.txt");
+    read.Push("FSCommand:mem").Push("mem").GetVariable().GetUrl2(0);
+    read.FsCommand("getworkarea", "d,l,t,r,b");
+    movie.Actions(read);
+    movie.ShowFrame();
+    swf::ActionBuilder reply;
+    reply.Push("FSCommand:reply").Push("d").GetVariable().GetUrl2(0);
+    reply.Stop();
+    movie.Actions(reply);
+    movie.ShowFrame();
+    return movie.Build(true);
+}
+
+TEST(MovieLoading, WithNoControlRegisteredTheBundledEngineServesTheMovie) {
+    TestFolder folder;
+    folder.WriteFile("memvars.txt", "mem=from+memory");
+    nlohmann::json manifest = {{"files", {{{"path", folder / "memvars.txt"}, {"tag", ":InMemoryFile:"}}}}};
+    const std::string exe = PackPlayer(folder, AnsweredMovie(), manifest, "Unregistered.exe");
+    const std::vector<std::string> before = EngineFolders();
+    ControlUnregistered unregistered;
+    ASSERT_FALSE(ControlUnregistered::Registered());
+
+    auto run = StartPlayer(folder, exe);
+    DialogWatcher watcher(IDOK, run.processId);
+    ASSERT_TRUE(run.WaitForLog("event FSCommand(\"reply\"")) << run.Log();
+    ASSERT_NE(run.WaitForMainWindow(), nullptr);
+    // The engine runs from its own file in the player's temporary folder...
+    const std::string module = LoadedModulePath(run.processId, "Flash.ocx");
+    EXPECT_EQ(module.rfind(TempFolder() + "Sdr_Rt", 0), 0u) << module;
+    EXPECT_NE(module.find("\\engine\\Flash.ocx"), std::string::npos) << module;
+    const std::string log = run.Log();
+    // ...with the player's file replacements in its imports: the in-memory item is read...
+    EXPECT_NE(log.find("event FSCommand(\"mem\", \"from memory\")"), std::string::npos) << log;
+    // ...and the player answers the movie's command into its variables.
+    EXPECT_NE(log.find("event FSCommand(\"reply\", \"1\")"), std::string::npos) << log;
+    EXPECT_TRUE(watcher.Seen().empty()) << "no error box when the engine plays";
+    EXPECT_EQ(run.Close(), 0u) << run.Log();
+    EXPECT_FALSE(FileExists(module)) << "the engine's file goes with the temporary folder";
+    EXPECT_FALSE(FolderExists(module.substr(0, module.rfind("\\engine"))));
+    EXPECT_EQ(EngineFolders(), before);
+}
+
+TEST(MovieLoading, AnEngineThatCannotStartEitherEndsWithTheErrorBox) {
+    TestFolder folder;
+    const std::string exe = PackPlayer(folder, Movie(8), {}, "NoEngine.exe");
+    const std::vector<std::string> before = EngineFolders();
+    ControlUnregistered unregistered;
+    ControlRefusedIn refused("NoEngine.exe");
+    auto run = StartPlayer(folder, exe);
+    DialogWatcher watcher(IDOK, run.processId);
+    EXPECT_EQ(run.WaitForExit(), kQuitNoMovieControl);
+    const auto dialogs = watcher.Seen();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "");
+    EXPECT_NE(dialogs[0].text.find("built-in movie player cannot play it"), std::string::npos) << dialogs[0].text;
+    EXPECT_EQ(run.Log().find("load stream"), std::string::npos) << run.Log();
+    EXPECT_EQ(EngineFolders(), before) << "the engine written for the attempt is gone";
+}
 
 TEST(MovieLoading, NoControlEvenAfterTheInstallerEndsWithCodeThree) {
     TestFolder folder;
