@@ -123,9 +123,35 @@ Value Vm::ToPrimitive(const Value& v, bool preferString) {
     return ToPrimitiveObject(v.object, preferString || v.object->kind == Kind::kDate);
 }
 
+Object* Vm::LiveClip(Object* o) {
+    if (!o || !o->IsClip()) {
+        return o;
+    }
+    auto* clip = static_cast<ClipObject*>(o);
+    if (!clip->Removed() || !rootClip || rootClip->Removed()) {
+        return o;
+    }
+    std::string path = clip->TargetPath();
+    ClipObject* now = ResolveClipPath(rootClip, path);
+    return (now && !now->Removed() && now->TargetPath() == path) ? now : nullptr;
+}
+
+Value Vm::LiveValue(const Value& v) {
+    if (!v.IsObject() || !v.object->IsClip()) {
+        return v;
+    }
+    Object* o = LiveClip(v.object);
+    return o ? Value::Obj(o) : Value{};
+}
+
 std::string Vm::ToString(const Value& v) {
     if (!v.IsObject()) {
         return PrimitiveToString(v, version_);
+    }
+    if (v.object->IsClip()) {
+        // A reference to a removed clip with nothing at its path reads as an empty string.
+        Object* live = LiveClip(v.object);
+        return live ? static_cast<ClipObject*>(live)->TargetPath() : std::string();
     }
     Value p = ToPrimitiveObject(v.object, true);
     if (p.IsObject() || (p.IsUndefined() && !HasProperty(v.object, "toString"))) {
