@@ -132,11 +132,35 @@ bool StrictEquals(const Value& a, const Value& b) {
     return false;
 }
 
-// a < b as Less2 compares: strings by code units, else numbers; undefined when NaN is involved.
+// Strings compare by code points; a surrogate pair counts as the character it encodes, also where each half was
+// written as a UTF-8 sequence of its own.
+bool StringLess(const std::string& a, const std::string& b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        return a < b;
+    }
+    std::u16string ua = ToUtf16(a), ub = ToUtf16(b);
+    auto next = [](const std::u16string& u, size_t& i) -> uint32_t {
+        uint32_t c = u[i++];
+        if (c >= 0xD800 && c < 0xDC00 && i < u.size() && u[i] >= 0xDC00 && u[i] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[i++] - 0xDC00);
+        }
+        return c;
+    };
+    size_t i = 0, j = 0;
+    while (i < ua.size() && j < ub.size()) {
+        uint32_t x = next(ua, i), y = next(ub, j);
+        if (x != y) {
+            return x < y;
+        }
+    }
+    return i == ua.size() && j < ub.size();
+}
+
+// a < b as Less2 compares: strings by code points, else numbers; undefined when NaN is involved.
 Value LessThan(Vm& vm, const Value& av, const Value& bv) {
     Value a = vm.ToPrimitive(av), b = vm.ToPrimitive(bv);
     if (a.IsString() && b.IsString()) {
-        return Value::Bool(a.text < b.text);  // UTF-8 bytes order as code points do
+        return Value::Bool(StringLess(a.text, b.text));
     }
     double x = vm.ToNumber(a), y = vm.ToNumber(b);
     if (std::isnan(x) || std::isnan(y)) {
@@ -256,6 +280,12 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
     f.self = self;
     f.callee = fn;
     f.baseClip = static_cast<ClipObject*>(sf.baseClip);
+    if (f.baseClip && f.baseClip->Removed()) {
+        // The timeline a function was defined on is gone: it acts on the clip it is called on, else the root.
+        f.baseClip = self && self->IsClip() && !static_cast<ClipObject*>(self)->Removed()
+                         ? static_cast<ClipObject*>(self)
+                         : rootClip;
+    }
     f.target = f.baseClip;
     // Functions of version 5 movies act on the timeline that calls them.
     if (sf.version < 6 && currentTarget) {
@@ -384,6 +414,9 @@ Object* Vm::ResolvePathObject(Frame& f, const std::string& path, bool objects) {
     ClipObject* base = f.target ? f.target : f.baseClip;
     if (path.empty()) {
         return base;
+    }
+    if (base && base->Removed()) {
+        return nullptr;  // a removed clip names nothing, not even the root
     }
     Object* cur = base;
     size_t i = 0;
@@ -761,7 +794,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     f.target = f.baseClip;
                 } else {
                     f.target = ResolveTargetValue(f, t);
-                    if (!f.target && f.baseClip) {
+                    if (!f.target && f.baseClip && !f.baseClip->Removed()) {
                         f.target = static_cast<ClipObject*>(f.baseClip->RootClip());
                     }
                 }
@@ -1266,7 +1299,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 std::string t;
                 ReadString(code, at, payloadEnd, t);
                 f.target = t.empty() ? f.baseClip : ResolveTarget(f, t);
-                if (!f.target && f.baseClip) {
+                if (!f.target && f.baseClip && !f.baseClip->Removed()) {
                     // A target that does not exist is the root.
                     f.target = static_cast<ClipObject*>(f.baseClip->RootClip());
                 }

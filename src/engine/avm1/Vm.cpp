@@ -228,6 +228,13 @@ std::string Vm::TypeOf(const Value& v) {
 // ---------------------------------------------------------------------------------------------------------------
 // Properties
 
+bool Vm::IsProtoName(const std::string& name) const {
+    if (name.size() != 9 || name[0] != '_') {
+        return false;
+    }
+    return name == "__proto__" || (version_ < 7 && Key(name) == "__proto__");
+}
+
 Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
     if (!o) {
         return {};
@@ -235,7 +242,7 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
     if (holder) {
         *holder = nullptr;
     }
-    if (name == "__proto__") {
+    if (IsProtoName(name)) {
         Object* p = o->proto;
         if (o->kind == Kind::kSuper) {
             p = p ? p->proto : nullptr;
@@ -260,7 +267,10 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
         }
     }
     if (o->kind == Kind::kArray && name == "length") {
-        return Value::Number(o->length);
+        const Property* own = o->props.Find("length");
+        if (!own || !own->getter) {
+            return Value::Number(o->length);
+        }
     }
     if (o->kind == Kind::kString && name == "length") {
         const std::string& t = o->primitive.text;
@@ -328,14 +338,15 @@ bool Vm::HasOwnProperty(Object* o, const std::string& name) {
     if (!o) {
         return false;
     }
-    if (name == "__proto__") {
+    if (IsProtoName(name)) {
         return o->proto != nullptr;
     }
     if (o->kind == Kind::kArray && name == "length") {
         return true;
     }
+    // A property hidden from this version is still there: only reading it fails.
     const Property* p = o->props.Find(Key(name));
-    return p && IsVisible(*p);
+    return p && p->live;
 }
 
 bool Vm::HasProperty(Object* o, const std::string& name) {
@@ -375,13 +386,30 @@ void Vm::SetMember(Object* o, const std::string& name, const Value& value) {
     if (!o) {
         return;
     }
-    if (name == "__proto__") {
-        o->proto = value.IsObject() ? value.object : nullptr;
+    if (IsProtoName(name)) {
+        Value stored = value;
+        if (o->watchers) {
+            auto it = o->watchers->find("__proto__");
+            if (it != o->watchers->end()) {
+                auto held = *it;
+                o->watchers->erase(it);
+                Value old = o->proto ? Value::Obj(o->proto) : Value{};
+                try {
+                    stored =
+                        Call(Value::Obj(held.second.first), o, {Value::String(name), old, value, held.second.second});
+                } catch (...) {
+                    o->watchers->insert(held);
+                    throw;
+                }
+                o->watchers->insert(held);
+            }
+        }
+        o->proto = stored.IsObject() ? stored.object : nullptr;
         // Any other value is kept as it is; the chain then ends here.
-        if (value.IsObject()) {
-            o->props.Remove(Key(name));
+        if (stored.IsObject()) {
+            o->props.Remove("__proto__");
         } else {
-            Define(o, name, value, kDontEnum);
+            Define(o, "__proto__", stored, kDontEnum);
         }
         return;
     }
@@ -472,6 +500,9 @@ void Vm::SetMember(Object* o, const std::string& name, const Value& value) {
         own = &o->props.Add(key, name);
     } else if (!own->live) {
         own = &o->props.Add(key, name);
+    } else if (!IsVisible(*own)) {
+        // Writing a property hidden from this version shows it again.
+        own->flags &= ~(kVersion6 | kVersion7 | kVersion8 | kVersion9 | kVersion10);
     }
     own->value = stored;
     if (onSet) {
@@ -483,9 +514,15 @@ bool Vm::DeleteMember(Object* o, const std::string& name) {
     if (!o) {
         return false;
     }
+    if (IsProtoName(name)) {
+        bool had = o->proto != nullptr || o->props.Find("__proto__");
+        o->proto = nullptr;
+        o->props.Remove("__proto__");
+        return had;
+    }
     std::string key = Key(name);
     Property* p = o->props.Find(key);
-    if (!p || !IsVisible(*p) || (p->flags & kDontDelete)) {
+    if (!p || (p->flags & kDontDelete)) {
         return false;
     }
     return o->props.Remove(key);
@@ -512,7 +549,7 @@ std::vector<std::string> Vm::EnumerateKeys(Object* o) {
             if (!seen.insert(p.key).second) {
                 continue;
             }
-            if ((p.flags & kDontEnum) || !IsVisible(p)) {
+            if (p.flags & kDontEnum) {
                 continue;
             }
             out.push_back(p.name);

@@ -100,6 +100,8 @@ public:
 
     // Folds the case of a property name for movies older than version 7.
     std::string Key(const std::string& name) const;
+    // "__proto__", without regard to case before version 7.
+    bool IsProtoName(const std::string& name) const;
 
     // Conversions that may run script (toString, valueOf).
     std::string ToString(const Value& v);
