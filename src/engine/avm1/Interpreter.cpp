@@ -465,8 +465,16 @@ Object* Vm::ResolvePathObject(Frame& f, const std::string& path, bool objects) {
             if (!next) {
                 Value v = GetMember(cur, seg);
                 if (!v.IsObject() && first) {
-                    LookupInScope(f, seg, v);
+                    // The first name may be a variable of the running code, but not one of _global.
+                    for (Scope* sc = f.scope.get(); sc; sc = sc->parent.get()) {
+                        Object* o = sc->timeline ? static_cast<Object*>(f.target) : sc->object;
+                        if (o && o != global && HasProperty(o, seg)) {
+                            v = GetMember(o, seg);
+                            break;
+                        }
+                    }
                 }
+                v = LiveValue(v);
                 // Variable paths may pass through plain objects; clip paths only through clips.
                 if (v.IsObject() && (objects || v.object->IsClip())) {
                     next = v.object;
