@@ -108,9 +108,11 @@ Value Vm::ToPrimitiveObject(Object* o, bool preferString) {
         return r.IsObject() ? r : Value{};
     }
     if (callable("valueOf", r)) {
-        return r;
+        // An object from valueOf leaves the object itself: a sum then asks its toString, a number its valueOf again.
+        return r.IsObject() ? Value::Obj(o) : r;
     }
-    if (callable("toString", r)) {
+    // Without valueOf an object is undefined; later versions try toString.
+    if (version_ >= 6 && callable("toString", r)) {
         return r;
     }
     return Value{};
@@ -120,7 +122,7 @@ Value Vm::ToPrimitive(const Value& v, bool preferString) {
     if (!v.IsObject()) {
         return v;
     }
-    return ToPrimitiveObject(v.object, preferString || v.object->kind == Kind::kDate);
+    return ToPrimitiveObject(v.object, preferString || (v.object->kind == Kind::kDate && version_ >= 6));
 }
 
 Object* Vm::LiveClip(Object* o) {
@@ -131,9 +133,21 @@ Object* Vm::LiveClip(Object* o) {
     if (!clip->Removed() || !rootClip || rootClip->Removed()) {
         return o;
     }
+    // Only the display list is searched: the names of the path, child by child, from the root.
     std::string path = clip->TargetPath();
-    ClipObject* now = ResolveClipPath(rootClip, path);
-    return (now && !now->Removed() && now->TargetPath() == path) ? now : nullptr;
+    const std::string root = "_level0";
+    if (path.compare(0, root.size(), root) != 0) {
+        return nullptr;
+    }
+    ClipObject* now = rootClip;
+    size_t i = root.size();
+    while (now && i < path.size()) {
+        size_t next = path.find('.', i + 1);
+        std::string name = path.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
+        now = now->ChildByName(name);
+        i = next == std::string::npos ? path.size() : next;
+    }
+    return (now && !now->Removed()) ? now : nullptr;
 }
 
 Value Vm::LiveValue(const Value& v) {
@@ -153,11 +167,26 @@ std::string Vm::ToString(const Value& v) {
         Object* live = LiveClip(v.object);
         return live ? static_cast<ClipObject*>(live)->TargetPath() : std::string();
     }
-    Value p = ToPrimitiveObject(v.object, true);
-    if (p.IsObject() || (p.IsUndefined() && !HasProperty(v.object, "toString"))) {
-        return v.object->kind == Kind::kFunction ? "[type Function]" : "[type Object]";
+    // Text is what toString gives; without one, or when it gives an object or nothing, the object's type.
+    Object* o = v.object;
+    std::string typeName = o->kind == Kind::kFunction ? "[type Function]" : "[type Object]";
+    if (toStringDepth_ > 32) {
+        return typeName;
     }
-    return PrimitiveToString(p, version_);
+    ++toStringDepth_;
+    struct Guard {
+        int& d;
+        ~Guard() { --d; }
+    } guard{toStringDepth_};
+    Value fn = GetMember(o, "toString");
+    if (!fn.IsObject() || fn.object->kind != Kind::kFunction) {
+        return typeName;
+    }
+    Value r = Call(fn, o, {});
+    if (r.IsObject() || r.IsNullish()) {
+        return typeName;
+    }
+    return PrimitiveToString(r, version_);
 }
 
 double Vm::ToNumber(const Value& v) {
@@ -285,7 +314,7 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
                 if (!p->getter) {
                     return {};
                 }
-                return Call(Value::Obj(p->getter), o, {});
+                return CallGetter(p->getter, o);
             }
             if (holder) {
                 *holder = cur;
@@ -300,6 +329,20 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
         cur = cur->proto;
     }
     return {};
+}
+
+Value Vm::CallGetter(Object* getter, Object* self) {
+    // Getters that read themselves end quietly: past this nesting a property read is undefined.
+    constexpr int kMaxGetterNesting = 65;
+    if (getterDepth_ >= kMaxGetterNesting) {
+        return {};
+    }
+    ++getterDepth_;
+    struct Guard {
+        int& d;
+        ~Guard() { --d; }
+    } guard{getterDepth_};
+    return Call(Value::Obj(getter), self, {});
 }
 
 Value Vm::GetMemberOf(const Value& base, const std::string& name, Object** holder) {
@@ -322,7 +365,7 @@ Value Vm::GetMemberOf(const Value& base, const std::string& name, Object** holde
         Property* p = cur->props.Find(key);
         if (p && IsVisible(*p)) {
             if (p->getter) {
-                return Call(Value::Obj(p->getter), ToObject(base), {});
+                return CallGetter(p->getter, ToObject(base));
             }
             if (holder) {
                 *holder = cur;

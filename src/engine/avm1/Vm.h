@@ -239,6 +239,7 @@ private:
     ClipObject* ResolveTargetValue(Frame& f, const Value& v);
     bool LookupInScope(Frame& f, const std::string& name, Value& out);
     Value ToPrimitiveObject(Object* o, bool preferString);
+    Value CallGetter(Object* getter, Object* self);
 
     void InstallBuiltins();
 
@@ -252,6 +253,7 @@ private:
     std::vector<Value> stack_;
     std::vector<Value>* globalRegisters_ = nullptr;
     int toStringDepth_ = 0;
+    int getterDepth_ = 0;
 
     friend struct BuiltinsAccess;
 };

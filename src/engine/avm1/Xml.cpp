@@ -630,8 +630,10 @@ Value GetPrevious(Vm& vm, Object* self, std::vector<Value>&) {
 }
 
 Value SetNodeName(Vm& vm, Object* self, std::vector<Value>& a) {
-    if (XmlNode* n = AsNode(self)) {
-        n->hasName = !Arg(a, 0).IsNullish();
+    // undefined leaves the name as it is; null takes it away.
+    XmlNode* n = AsNode(self);
+    if (n && !Arg(a, 0).IsUndefined()) {
+        n->hasName = !Arg(a, 0).IsNull();
         n->name = vm.ToString(Arg(a, 0));
     }
     return {};
