@@ -157,15 +157,15 @@ TEST(Language, AddPropertyOverArrayElementsAndLength) {
 
 TEST(Language, ReferenceToRemovedClipFindsTheClipAtItsPath) {
     Code c;
-    c.S("c").N(1).S("k").I(2).GetVar("this").S("createEmptyMovieClip").Op(kCallMethod).Op(kSetVariable);
-    c.GetVar("c").S("_x").N(7).Op(kSetMember);
-    c.GetVar("c").Op(kTrace);
-    c.CallMethodOn("c", "removeMovieClip", 0).Op(kPop);
-    c.GetVar("c").Op(kTrace);  // nothing at the path: an empty string
-    c.GetVar("c").S("_x").Op(kGetMember).Op(kTrace);
+    c.S("k").N(1).S("k").I(2).GetVar("this").S("createEmptyMovieClip").Op(kCallMethod).Op(kSetVariable);
+    c.GetVar("k").S("_x").N(7).Op(kSetMember);
+    c.GetVar("k").Op(kTrace);
+    c.CallMethodOn("k", "removeMovieClip", 0).Op(kPop);
+    c.GetVar("k").Op(kTrace);  // nothing at the path: an empty string
+    c.GetVar("k").S("_x").Op(kGetMember).Op(kTrace);
     c.N(2).S("k").I(2).GetVar("this").S("createEmptyMovieClip").Op(kCallMethod).Op(kPop);
-    c.GetVar("c").Op(kTrace);  // a new clip at the same path
-    c.GetVar("c").S("_x").Op(kGetMember).Op(kTrace);
+    c.GetVar("k").Op(kTrace);  // a new clip at the same path
+    c.GetVar("k").S("_x").Op(kGetMember).Op(kTrace);
     EXPECT_EQ(RunCode(c).Joined(), "_level0.k\n\nundefined\n_level0.k\n0\n");
 }
 
@@ -180,3 +180,23 @@ TEST(Language, XmlIdMapListsElementsWithIds) {
 }
 
 }  // namespace
+
+TEST(Language, DateCalendarFieldsInUtc) {
+    Code c;
+    // d = new Date(2000, 1, 29, 13, 5, 9): arguments pushed last first.
+    c.S("d").N(9).N(5).N(13).N(29).N(1).N(2000).I(6).S("Date").Op(kNewObject).Op(kSetVariable);
+    c.GetVar("d").Op(kTrace);
+    for (const char* getter : {"getFullYear", "getMonth", "getDate", "getDay", "getHours"}) {
+        c.CallMethodOn("d", getter, 0).Op(kTrace);
+    }
+    c.N(12).CallMethodOn("d", "setMonth", 1).Op(kPop);  // month 12 is January of the next year
+    c.CallMethodOn("d", "getYear", 0).Op(kTrace);
+    c.CallMethodOn("d", "getMonth", 0).Op(kTrace);
+    c.N(1).N(0).N(70).I(3).GetVar("Date").S("UTC").Op(kCallMethod).Op(kTrace);
+    c.S("e").N(0).I(1).S("Date").Op(kNewObject).Op(kSetVariable);
+    c.S("x = ").GetVar("e").Op(0x47).Op(kTrace);  // a sum asks valueOf
+    c.S("f").S("bad").I(1).S("Date").Op(kNewObject).Op(kSetVariable);
+    c.GetVar("f").Op(kTrace);
+    EXPECT_EQ(RunCode(c, 5).Joined(),
+              "Tue Feb 29 13:05:09 GMT+0000 2000\n2000\n1\n29\n2\n13\n101\n0\n0\nx = 0\nInvalid Date\n");
+}

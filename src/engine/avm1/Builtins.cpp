@@ -1120,6 +1120,7 @@ Value BroadcasterInitialize(Vm& vm, Object* self, std::vector<Value>& a) {
 
 void InstallXml(Vm& vm);
 void InstallClasses(Vm& vm);
+void InstallDate(Vm& vm);
 
 void Vm::InstallBuiltins() {
     objectProto = heap_.New<Object>(Kind::kObject);
@@ -1273,6 +1274,7 @@ void Vm::InstallBuiltins() {
     method(global, "ASSetPropFlags", GlobalASSetPropFlags);
     InstallXml(*this);
     InstallClasses(*this);
+    InstallDate(*this);
     constant(global, "NaN", Value::Number(kNaN));
     constant(global, "Infinity", Value::Number(std::numeric_limits<double>::infinity()));
 }
