@@ -99,8 +99,10 @@ Value ObjectAddProperty(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     Property* existing = self->props.Find(vm.Key(name));
     uint32_t flags = existing ? existing->flags : 0;
+    // An array keeps its element under the property: pop and the other array methods still see it.
+    Value element = existing && self->kind == Kind::kArray ? existing->value : Value{};
     Property& p = self->props.Add(vm.Key(name), name);
-    p.value = Value{};
+    p.value = element;
     p.flags = flags;
     p.getter = getter.object;
     p.setter = setter.IsObject() ? setter.object : nullptr;
@@ -281,7 +283,13 @@ Value ArrayPop(Vm& vm, Object* self, std::vector<Value>& a) {
     if (n == 0) {
         return {};
     }
-    Value v = vm.GetMember(self, std::to_string(n - 1));
+    Value v;
+    const Property* raw = self->kind == Kind::kArray ? self->props.Find(std::to_string(n - 1)) : nullptr;
+    if (raw && (raw->getter || raw->setter)) {
+        v = raw->value;
+    } else {
+        v = vm.GetMember(self, std::to_string(n - 1));
+    }
     vm.DeleteMember(self, std::to_string(n - 1));
     if (self->kind == Kind::kArray) {
         self->length = n - 1;
@@ -1112,6 +1120,7 @@ Value BroadcasterInitialize(Vm& vm, Object* self, std::vector<Value>& a) {
 
 void InstallXml(Vm& vm);
 void InstallClasses(Vm& vm);
+void InstallDate(Vm& vm);
 
 void Vm::InstallBuiltins() {
     objectProto = heap_.New<Object>(Kind::kObject);
@@ -1265,6 +1274,7 @@ void Vm::InstallBuiltins() {
     method(global, "ASSetPropFlags", GlobalASSetPropFlags);
     InstallXml(*this);
     InstallClasses(*this);
+    InstallDate(*this);
     constant(global, "NaN", Value::Number(kNaN));
     constant(global, "Infinity", Value::Number(std::numeric_limits<double>::infinity()));
 }

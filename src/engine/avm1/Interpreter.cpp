@@ -132,11 +132,35 @@ bool StrictEquals(const Value& a, const Value& b) {
     return false;
 }
 
-// a < b as Less2 compares: strings by code units, else numbers; undefined when NaN is involved.
+// Strings compare by code points; a surrogate pair counts as the character it encodes, also where each half was
+// written as a UTF-8 sequence of its own.
+bool StringLess(const std::string& a, const std::string& b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        return a < b;
+    }
+    std::u16string ua = ToUtf16(a), ub = ToUtf16(b);
+    auto next = [](const std::u16string& u, size_t& i) -> uint32_t {
+        uint32_t c = u[i++];
+        if (c >= 0xD800 && c < 0xDC00 && i < u.size() && u[i] >= 0xDC00 && u[i] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[i++] - 0xDC00);
+        }
+        return c;
+    };
+    size_t i = 0, j = 0;
+    while (i < ua.size() && j < ub.size()) {
+        uint32_t x = next(ua, i), y = next(ub, j);
+        if (x != y) {
+            return x < y;
+        }
+    }
+    return i == ua.size() && j < ub.size();
+}
+
+// a < b as Less2 compares: strings by code points, else numbers; undefined when NaN is involved.
 Value LessThan(Vm& vm, const Value& av, const Value& bv) {
     Value a = vm.ToPrimitive(av), b = vm.ToPrimitive(bv);
     if (a.IsString() && b.IsString()) {
-        return Value::Bool(a.text < b.text);  // UTF-8 bytes order as code points do
+        return Value::Bool(StringLess(a.text, b.text));
     }
     double x = vm.ToNumber(a), y = vm.ToNumber(b);
     if (std::isnan(x) || std::isnan(y)) {
@@ -256,6 +280,12 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
     f.self = self;
     f.callee = fn;
     f.baseClip = static_cast<ClipObject*>(sf.baseClip);
+    if (f.baseClip && f.baseClip->Removed()) {
+        // The timeline a function was defined on is gone: it acts on the clip it is called on, else the root.
+        f.baseClip = self && self->IsClip() && !static_cast<ClipObject*>(self)->Removed()
+                         ? static_cast<ClipObject*>(self)
+                         : rootClip;
+    }
     f.target = f.baseClip;
     // Functions of version 5 movies act on the timeline that calls them.
     if (sf.version < 6 && currentTarget) {
@@ -284,6 +314,10 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
         }
         return superObj;
     };
+    // `this` is a variable of the activation: a script may assign to it for the rest of the call.
+    if (!sf.v2 || !(sf.flags & 0x0002)) {
+        Define(activation, "this", self ? Value::Obj(self) : Value{});
+    }
     if (sf.v2) {
         f.registers.resize(std::max<size_t>(sf.registerCount, 1));
         uint16_t flags = sf.flags;
@@ -372,11 +406,19 @@ bool Vm::LookupInScope(Frame& f, const std::string& name, Value& out) {
 }
 
 ClipObject* Vm::ResolveTarget(Frame& f, const std::string& path) {
+    Object* o = ResolvePathObject(f, path, false);
+    return o && o->IsClip() ? static_cast<ClipObject*>(o) : nullptr;
+}
+
+Object* Vm::ResolvePathObject(Frame& f, const std::string& path, bool objects) {
     ClipObject* base = f.target ? f.target : f.baseClip;
     if (path.empty()) {
         return base;
     }
-    ClipObject* cur = base;
+    if (base && base->Removed()) {
+        return nullptr;  // a removed clip names nothing, not even the root
+    }
+    Object* cur = base;
     size_t i = 0;
     if (path[0] == '/') {
         cur = base ? base->RootClip() : rootClip;
@@ -388,9 +430,10 @@ ClipObject* Vm::ResolveTarget(Frame& f, const std::string& path) {
         while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') {
             ++j;
         }
+        ClipObject* clip = cur->IsClip() ? static_cast<ClipObject*>(cur) : nullptr;
         // ".." is the parent in slash paths.
         if (path.compare(i, 2, "..") == 0 && (i + 2 == path.size() || path[i + 2] == '/')) {
-            cur = cur->ParentClip();
+            cur = clip ? clip->ParentClip() : nullptr;
             i += 3;
             first = false;
             continue;
@@ -404,28 +447,37 @@ ClipObject* Vm::ResolveTarget(Frame& f, const std::string& path) {
         for (char& c : lower) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
-        ClipObject* next = nullptr;
-        if (lower == "_root") {
-            next = cur->RootClip();
-        } else if (lower == "_parent") {
-            next = cur->ParentClip();
+        Object* next = nullptr;
+        if (clip && lower == "_root") {
+            next = clip->RootClip();
+        } else if (clip && lower == "_parent") {
+            next = clip->ParentClip();
         } else if (lower == "this") {
             next = cur;
         } else if (lower.rfind("_level", 0) == 0) {
             int n = std::atoi(lower.c_str() + 6);
             next = host_ ? host_->Level(n) : nullptr;
             if (!next && n == 0) {
-                next = cur->RootClip();
+                next = clip ? clip->RootClip() : rootClip;
             }
         } else {
-            next = cur->ChildByName(seg);
+            next = clip ? clip->ChildByName(seg) : nullptr;
             if (!next) {
                 Value v = GetMember(cur, seg);
                 if (!v.IsObject() && first) {
-                    LookupInScope(f, seg, v);
+                    // The first name may be a variable of the running code, but not one of _global.
+                    for (Scope* sc = f.scope.get(); sc; sc = sc->parent.get()) {
+                        Object* o = sc->timeline ? static_cast<Object*>(f.target) : sc->object;
+                        if (o && o != global && HasProperty(o, seg)) {
+                            v = GetMember(o, seg);
+                            break;
+                        }
+                    }
                 }
-                if (v.IsObject() && v.object->IsClip()) {
-                    next = static_cast<ClipObject*>(v.object);
+                v = LiveValue(v);
+                // Variable paths may pass through plain objects; clip paths only through clips.
+                if (v.IsObject() && (objects || v.object->IsClip())) {
+                    next = v.object;
                 }
             }
         }
@@ -456,11 +508,11 @@ Value Vm::ResolvePath(Frame& f, const std::string& path, bool& ok) {
     // "target:variable" and slash paths.
     size_t colon = path.rfind(':');
     if (colon != std::string::npos) {
-        ClipObject* clip = ResolveTarget(f, path.substr(0, colon));
-        if (!clip) {
+        Object* base = ResolvePathObject(f, path.substr(0, colon), true);
+        if (!base) {
             return {};
         }
-        return GetMember(clip, path.substr(colon + 1));
+        return GetMember(base, path.substr(colon + 1));
     }
     if (path.find('/') != std::string::npos) {
         ClipObject* clip = ResolveTarget(f, path);
@@ -497,12 +549,12 @@ Value Vm::GetVariable(Frame& f, const std::string& name) {
         bool ok;
         return ResolvePath(f, name, ok);
     }
-    if (name == "this") {
-        return f.self ? Value::Obj(f.self) : (f.locals ? Value{} : Value::Obj(f.target));
-    }
     Value out;
     if (LookupInScope(f, name, out)) {
         return out;
+    }
+    if (name == "this") {
+        return f.self ? Value::Obj(f.self) : (f.locals ? Value{} : Value::Obj(f.target));
     }
     std::string lower = Key(name);
     if (version_ >= 7) {
@@ -525,7 +577,7 @@ Value Vm::GetVariable(Frame& f, const std::string& name) {
     return {};
 }
 
-void Vm::SetVariable(Frame& f, const std::string& name, const Value& value) {
+void Vm::SetVariable(Frame& f, const std::string& name, const Value& value, bool ownOnly) {
     size_t colon = name.rfind(':');
     if (colon != std::string::npos || name.find('/') != std::string::npos) {
         if (colon == std::string::npos) {
@@ -533,9 +585,9 @@ void Vm::SetVariable(Frame& f, const std::string& name, const Value& value) {
             size_t slash = name.rfind('/');
             colon = slash;
         }
-        ClipObject* clip = ResolveTarget(f, name.substr(0, colon));
-        if (clip) {
-            SetMember(clip, name.substr(colon + 1), value);
+        Object* base = ResolvePathObject(f, name.substr(0, colon), true);
+        if (base) {
+            SetMember(base, name.substr(colon + 1), value);
         }
         return;
     }
@@ -552,7 +604,7 @@ void Vm::SetVariable(Frame& f, const std::string& name, const Value& value) {
     }
     for (Scope* s = f.scope.get(); s && s->parent; s = s->parent.get()) {
         Object* o = s->timeline ? static_cast<Object*>(f.target) : s->object;
-        if (o && HasProperty(o, name)) {
+        if (o && (ownOnly && !s->timeline ? HasOwnProperty(o, name) : HasProperty(o, name))) {
             SetMember(o, name, value);
             return;
         }
@@ -750,7 +802,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     f.target = f.baseClip;
                 } else {
                     f.target = ResolveTargetValue(f, t);
-                    if (!f.target && f.baseClip) {
+                    if (!f.target && f.baseClip && !f.baseClip->Removed()) {
                         f.target = static_cast<ClipObject*>(f.baseClip->RootClip());
                     }
                 }
@@ -911,19 +963,25 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x3C: {  // DefineLocal
                 Value v = pop();
                 std::string name = ToString(pop());
-                Object* into = f.locals ? f.locals : static_cast<Object*>(f.target ? f.target : f.baseClip);
-                if (into) {
-                    if (f.locals) {
-                        Define(into, name, v);
-                    } else {
-                        SetMember(into, name, v);
-                    }
+                if (f.locals) {
+                    Define(f.locals, name, v);
+                } else {
+                    // Outside a function `var` is an assignment: paths and the own properties of `with` objects
+                    // take part.
+                    SetVariable(f, name, v, true);
                 }
                 break;
             }
             case 0x41: {  // DefineLocal2
                 std::string name = ToString(pop());
                 Object* into = f.locals ? f.locals : static_cast<Object*>(f.target ? f.target : f.baseClip);
+                if (!f.locals) {
+                    size_t sep = name.find_last_of(":/");
+                    if (sep != std::string::npos) {
+                        into = ResolveTarget(f, name.substr(0, sep));
+                        name = name.substr(sep + 1);
+                    }
+                }
                 if (into && !HasProperty(into, name)) {
                     Define(into, name, Value{});
                 }
@@ -1086,14 +1144,26 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             }
             case 0x4E: {  // GetMember
                 Value name = pop();
-                Value o = pop();
-                push(GetMemberOf(o, ToString(name)));
+                Value o = LiveValue(pop());
+                std::string key = ToString(name);
+                Value r = GetMemberOf(o, key);
+                if (r.IsUndefined() && o.IsObject() && o.object->IsClip() &&
+                    key.find_first_of(":/") != std::string::npos) {
+                    // A clip's member named by a path ("/:v", "a/b") is that variable or clip, seen from the clip.
+                    Frame from;
+                    from.target = from.baseClip = static_cast<ClipObject*>(o.object);
+                    from.version = f.version;
+                    from.scope = f.scope;
+                    bool ok;
+                    r = ResolvePath(from, key, ok);
+                }
+                push(std::move(r));
                 break;
             }
             case 0x4F: {  // SetMember
                 Value v = pop();
                 Value name = pop();
-                Value o = pop();
+                Value o = LiveValue(pop());
                 if (o.IsObject()) {
                     SetMember(o.object, ToString(name), v);
                 }
@@ -1108,7 +1178,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
             case 0x52:
             case 0x53: {  // CallMethod, NewMethod
                 Value nameV = pop();
-                Value o = pop();
+                Value o = LiveValue(pop());
                 std::vector<Value> args = popArgs();
                 std::string name = nameV.IsUndefined() ? "" : ToString(nameV);
                 if (op == 0x53) {
@@ -1116,7 +1186,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     break;
                 }
                 if (name.empty()) {
-                    push(Call(o, f.target ? static_cast<Object*>(f.target) : nullptr, std::move(args)));
+                    push(Call(o, nullptr, std::move(args)));
                     break;
                 }
                 Object* holder = nullptr;
@@ -1219,7 +1289,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                         if (!ReadString(code, at, payloadEnd, s)) {
                             break;
                         }
-                        pool->push_back(std::move(s));
+                        pool->push_back(f.version < 6 ? FromCodePage1252(s) : std::move(s));
                     }
                 }
                 f.constants = pool;
@@ -1237,7 +1307,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 std::string t;
                 ReadString(code, at, payloadEnd, t);
                 f.target = t.empty() ? f.baseClip : ResolveTarget(f, t);
-                if (!f.target && f.baseClip) {
+                if (!f.target && f.baseClip && !f.baseClip->Removed()) {
                     // A target that does not exist is the root.
                     f.target = static_cast<ClipObject*>(f.baseClip->RootClip());
                 }
@@ -1325,7 +1395,9 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     push(Value::Obj(fn));
                 } else {
                     Object* into = f.locals ? f.locals : static_cast<Object*>(f.target ? f.target : f.baseClip);
-                    if (into) {
+                    if (!f.locals && sf->name.find_first_of(":/") != std::string::npos) {
+                        SetVariable(f, sf->name, Value::Obj(fn));  // a timeline function named by its path
+                    } else if (into) {
                         SetMember(into, sf->name, Value::Obj(fn));
                     }
                 }
@@ -1461,7 +1533,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                         if (!ReadString(code, at, payloadEnd, s)) {
                             break;
                         }
-                        push(Value::String(std::move(s)));
+                        push(Value::String(f.version < 6 ? FromCodePage1252(s) : std::move(s)));
                     } else if (type == 1 && left >= 4) {
                         uint32_t bits;
                         std::memcpy(&bits, code + at, 4);

@@ -316,6 +316,28 @@ bool IsAscii(std::string_view s) {
     return true;
 }
 
+std::string FromCodePage1252(std::string_view s) {
+    // 0x80 to 0x9F differ from Latin-1; 0 marks the five bytes the code page leaves undefined (kept as themselves).
+    static const char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    if (IsAscii(s)) {
+        return std::string(s);
+    }
+    std::u16string units;
+    units.reserve(s.size());
+    for (char c : s) {
+        auto b = static_cast<unsigned char>(c);
+        char16_t u = b;
+        if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80]) {
+            u = kHigh[b - 0x80];
+        }
+        units.push_back(u);
+    }
+    return FromUtf16(units);
+}
+
 std::u16string ToUtf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());

@@ -97,5 +97,7 @@ double ToInteger(double d);
 std::u16string ToUtf16(std::string_view s);
 std::string FromUtf16(std::u16string_view s);
 bool IsAscii(std::string_view s);
+// Text of movies older than version 6 is in the Western Windows code page (1252); the machine keeps UTF-8.
+std::string FromCodePage1252(std::string_view s);
 
 }  // namespace avm1

@@ -108,9 +108,11 @@ Value Vm::ToPrimitiveObject(Object* o, bool preferString) {
         return r.IsObject() ? r : Value{};
     }
     if (callable("valueOf", r)) {
-        return r;
+        // An object from valueOf leaves the object itself: a sum then asks its toString, a number its valueOf again.
+        return r.IsObject() ? Value::Obj(o) : r;
     }
-    if (callable("toString", r)) {
+    // Without valueOf an object is undefined; later versions try toString.
+    if (version_ >= 6 && callable("toString", r)) {
         return r;
     }
     return Value{};
@@ -120,18 +122,71 @@ Value Vm::ToPrimitive(const Value& v, bool preferString) {
     if (!v.IsObject()) {
         return v;
     }
-    return ToPrimitiveObject(v.object, preferString || v.object->kind == Kind::kDate);
+    return ToPrimitiveObject(v.object, preferString || (v.object->kind == Kind::kDate && version_ >= 6));
+}
+
+Object* Vm::LiveClip(Object* o) {
+    if (!o || !o->IsClip()) {
+        return o;
+    }
+    auto* clip = static_cast<ClipObject*>(o);
+    if (!clip->Removed() || !rootClip || rootClip->Removed()) {
+        return o;
+    }
+    // Only the display list is searched: the names of the path, child by child, from the root.
+    std::string path = clip->TargetPath();
+    const std::string root = "_level0";
+    if (path.compare(0, root.size(), root) != 0) {
+        return nullptr;
+    }
+    ClipObject* now = rootClip;
+    size_t i = root.size();
+    while (now && i < path.size()) {
+        size_t next = path.find('.', i + 1);
+        std::string name = path.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
+        now = now->ChildByName(name);
+        i = next == std::string::npos ? path.size() : next;
+    }
+    return (now && !now->Removed()) ? now : nullptr;
+}
+
+Value Vm::LiveValue(const Value& v) {
+    if (!v.IsObject() || !v.object->IsClip()) {
+        return v;
+    }
+    Object* o = LiveClip(v.object);
+    return o ? Value::Obj(o) : Value{};
 }
 
 std::string Vm::ToString(const Value& v) {
     if (!v.IsObject()) {
         return PrimitiveToString(v, version_);
     }
-    Value p = ToPrimitiveObject(v.object, true);
-    if (p.IsObject() || (p.IsUndefined() && !HasProperty(v.object, "toString"))) {
-        return v.object->kind == Kind::kFunction ? "[type Function]" : "[type Object]";
+    if (v.object->IsClip()) {
+        // A reference to a removed clip with nothing at its path reads as an empty string.
+        Object* live = LiveClip(v.object);
+        return live ? static_cast<ClipObject*>(live)->TargetPath() : std::string();
     }
-    return PrimitiveToString(p, version_);
+    // Text is what toString gives; without one, or when it gives an object or nothing, the object's type.
+    Object* o = v.object;
+    std::string typeName = o->kind == Kind::kFunction ? "[type Function]" : "[type Object]";
+    if (toStringDepth_ > 32) {
+        return typeName;
+    }
+    ++toStringDepth_;
+    struct Guard {
+        int& d;
+        ~Guard() { --d; }
+    } guard{toStringDepth_};
+    Value fn = GetMember(o, "toString");
+    if (!fn.IsObject() || fn.object->kind != Kind::kFunction) {
+        return typeName;
+    }
+    Value r = Call(fn, o, {});
+    if (r.IsObject() || r.IsNullish()) {
+        return typeName;
+    }
+    return PrimitiveToString(r, version_);
 }
 
 double Vm::ToNumber(const Value& v) {
@@ -202,6 +257,13 @@ std::string Vm::TypeOf(const Value& v) {
 // ---------------------------------------------------------------------------------------------------------------
 // Properties
 
+bool Vm::IsProtoName(const std::string& name) const {
+    if (name.size() != 9 || name[0] != '_') {
+        return false;
+    }
+    return name == "__proto__" || (version_ < 7 && Key(name) == "__proto__");
+}
+
 Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
     if (!o) {
         return {};
@@ -209,7 +271,7 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
     if (holder) {
         *holder = nullptr;
     }
-    if (name == "__proto__") {
+    if (IsProtoName(name)) {
         Object* p = o->proto;
         if (o->kind == Kind::kSuper) {
             p = p ? p->proto : nullptr;
@@ -234,7 +296,10 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
         }
     }
     if (o->kind == Kind::kArray && name == "length") {
-        return Value::Number(o->length);
+        const Property* own = o->props.Find("length");
+        if (!own || !own->getter) {
+            return Value::Number(o->length);
+        }
     }
     if (o->kind == Kind::kString && name == "length") {
         const std::string& t = o->primitive.text;
@@ -249,7 +314,7 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
                 if (!p->getter) {
                     return {};
                 }
-                return Call(Value::Obj(p->getter), o, {});
+                return CallGetter(p->getter, o);
             }
             if (holder) {
                 *holder = cur;
@@ -264,6 +329,20 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
         cur = cur->proto;
     }
     return {};
+}
+
+Value Vm::CallGetter(Object* getter, Object* self) {
+    // Getters that read themselves end quietly: past this nesting a property read is undefined.
+    constexpr int kMaxGetterNesting = 65;
+    if (getterDepth_ >= kMaxGetterNesting) {
+        return {};
+    }
+    ++getterDepth_;
+    struct Guard {
+        int& d;
+        ~Guard() { --d; }
+    } guard{getterDepth_};
+    return Call(Value::Obj(getter), self, {});
 }
 
 Value Vm::GetMemberOf(const Value& base, const std::string& name, Object** holder) {
@@ -286,7 +365,7 @@ Value Vm::GetMemberOf(const Value& base, const std::string& name, Object** holde
         Property* p = cur->props.Find(key);
         if (p && IsVisible(*p)) {
             if (p->getter) {
-                return Call(Value::Obj(p->getter), ToObject(base), {});
+                return CallGetter(p->getter, ToObject(base));
             }
             if (holder) {
                 *holder = cur;
@@ -302,14 +381,15 @@ bool Vm::HasOwnProperty(Object* o, const std::string& name) {
     if (!o) {
         return false;
     }
-    if (name == "__proto__") {
+    if (IsProtoName(name)) {
         return o->proto != nullptr;
     }
     if (o->kind == Kind::kArray && name == "length") {
         return true;
     }
+    // A property hidden from this version is still there: only reading it fails.
     const Property* p = o->props.Find(Key(name));
-    return p && IsVisible(*p);
+    return p && p->live;
 }
 
 bool Vm::HasProperty(Object* o, const std::string& name) {
@@ -349,13 +429,30 @@ void Vm::SetMember(Object* o, const std::string& name, const Value& value) {
     if (!o) {
         return;
     }
-    if (name == "__proto__") {
-        o->proto = value.IsObject() ? value.object : nullptr;
+    if (IsProtoName(name)) {
+        Value stored = value;
+        if (o->watchers) {
+            auto it = o->watchers->find("__proto__");
+            if (it != o->watchers->end()) {
+                auto held = *it;
+                o->watchers->erase(it);
+                Value old = o->proto ? Value::Obj(o->proto) : Value{};
+                try {
+                    stored =
+                        Call(Value::Obj(held.second.first), o, {Value::String(name), old, value, held.second.second});
+                } catch (...) {
+                    o->watchers->insert(held);
+                    throw;
+                }
+                o->watchers->insert(held);
+            }
+        }
+        o->proto = stored.IsObject() ? stored.object : nullptr;
         // Any other value is kept as it is; the chain then ends here.
-        if (value.IsObject()) {
-            o->props.Remove(Key(name));
+        if (stored.IsObject()) {
+            o->props.Remove("__proto__");
         } else {
-            Define(o, name, value, kDontEnum);
+            Define(o, "__proto__", stored, kDontEnum);
         }
         return;
     }
@@ -446,6 +543,9 @@ void Vm::SetMember(Object* o, const std::string& name, const Value& value) {
         own = &o->props.Add(key, name);
     } else if (!own->live) {
         own = &o->props.Add(key, name);
+    } else if (!IsVisible(*own)) {
+        // Writing a property hidden from this version shows it again.
+        own->flags &= ~(kVersion6 | kVersion7 | kVersion8 | kVersion9 | kVersion10);
     }
     own->value = stored;
     if (onSet) {
@@ -457,9 +557,15 @@ bool Vm::DeleteMember(Object* o, const std::string& name) {
     if (!o) {
         return false;
     }
+    if (IsProtoName(name)) {
+        bool had = o->proto != nullptr || o->props.Find("__proto__");
+        o->proto = nullptr;
+        o->props.Remove("__proto__");
+        return had;
+    }
     std::string key = Key(name);
     Property* p = o->props.Find(key);
-    if (!p || !IsVisible(*p) || (p->flags & kDontDelete)) {
+    if (!p || (p->flags & kDontDelete)) {
         return false;
     }
     return o->props.Remove(key);
@@ -486,7 +592,7 @@ std::vector<std::string> Vm::EnumerateKeys(Object* o) {
             if (!seen.insert(p.key).second) {
                 continue;
             }
-            if ((p.flags & kDontEnum) || !IsVisible(p)) {
+            if (p.flags & kDontEnum) {
                 continue;
             }
             out.push_back(p.name);

@@ -100,6 +100,8 @@ public:
 
     // Folds the case of a property name for movies older than version 7.
     std::string Key(const std::string& name) const;
+    // "__proto__", without regard to case before version 7.
+    bool IsProtoName(const std::string& name) const;
 
     // Conversions that may run script (toString, valueOf).
     std::string ToString(const Value& v);
@@ -135,6 +137,11 @@ public:
     Value Call(const Value& fn, Object* self, std::vector<Value> args, Object* home = nullptr);
     Value CallMethod(Object* o, const std::string& name, std::vector<Value> args);
     Value Construct(const Value& constructor, std::vector<Value> args);
+
+    // A reference to a clip names it by its path: once the clip is removed the reference finds the clip now at
+    // that path, or nothing (null). Anything else is returned as it is.
+    Object* LiveClip(Object* o);
+    Value LiveValue(const Value& v);
 
     // A clip path ("/a/b", "_parent.c", "..") read from `base`, as tellTarget and frame strings name clips.
     ClipObject* ResolveClipPath(ClipObject* base, const std::string& path);
@@ -225,12 +232,14 @@ private:
     Flow Execute(Frame& f, size_t start, size_t end, size_t& jumpTo);
     Value RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object* home);
     Value GetVariable(Frame& f, const std::string& name);
-    void SetVariable(Frame& f, const std::string& name, const Value& value);
+    void SetVariable(Frame& f, const std::string& name, const Value& value, bool ownOnly = false);
     Value ResolvePath(Frame& f, const std::string& path, bool& ok);
     ClipObject* ResolveTarget(Frame& f, const std::string& path);
+    Object* ResolvePathObject(Frame& f, const std::string& path, bool objects);
     ClipObject* ResolveTargetValue(Frame& f, const Value& v);
     bool LookupInScope(Frame& f, const std::string& name, Value& out);
     Value ToPrimitiveObject(Object* o, bool preferString);
+    Value CallGetter(Object* getter, Object* self);
 
     void InstallBuiltins();
 
@@ -244,6 +253,7 @@ private:
     std::vector<Value> stack_;
     std::vector<Value>* globalRegisters_ = nullptr;
     int toStringDepth_ = 0;
+    int getterDepth_ = 0;
 
     friend struct BuiltinsAccess;
 };

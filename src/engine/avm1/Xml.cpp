@@ -305,6 +305,13 @@ int ParseInto(Vm& vm, XmlNode* doc, const std::string& s, bool ignoreWhite) {
                 }
                 k = vend + 1;
             }
+            // Elements with an id are listed in the document's idMap, which parsing adds to and never clears.
+            if (vm.HasOwnProperty(e->attributes, "id")) {
+                Value map = vm.GetMember(doc, "idMap");
+                if (map.IsObject()) {
+                    vm.SetMember(map.object, vm.ToString(vm.GetMember(e->attributes, "id")), Value::Obj(e));
+                }
+            }
             Append(vm, cur, e);
             if (!closed) {
                 cur = e;
@@ -355,6 +362,7 @@ Value XmlConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     vm.Define(doc, "status", Value::Number(0));
     vm.Define(doc, "loaded", Value{});
+    vm.Define(doc, "idMap", Value::Obj(vm.NewObject()), kDontEnum);
     if (!a.empty() && !a[0].IsNullish()) {
         int status = ParseInto(vm, doc, vm.ToString(a[0]), vm.ToBool(vm.GetMember(doc, "ignoreWhite")));
         vm.SetMember(doc, "status", Value::Number(status));
@@ -622,8 +630,10 @@ Value GetPrevious(Vm& vm, Object* self, std::vector<Value>&) {
 }
 
 Value SetNodeName(Vm& vm, Object* self, std::vector<Value>& a) {
-    if (XmlNode* n = AsNode(self)) {
-        n->hasName = !Arg(a, 0).IsNullish();
+    // undefined leaves the name as it is; null takes it away.
+    XmlNode* n = AsNode(self);
+    if (n && !Arg(a, 0).IsUndefined()) {
+        n->hasName = !Arg(a, 0).IsNull();
         n->name = vm.ToString(Arg(a, 0));
     }
     return {};

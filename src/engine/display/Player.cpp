@@ -574,6 +574,11 @@ void Player::RunConstructs() {
         constructQueue_.pop_front();
         if (klass) {
             vm_->ResetBudget();
+            // The clip is an instance of its class as `new` would have made it.
+            vm_->Define(clip, "__constructor__", Value::Obj(klass), avm1::kDontEnum);
+            if (vm_->Version() < 7) {
+                vm_->Define(clip, "constructor", Value::Obj(klass), avm1::kDontEnum);
+            }
             try {
                 vm_->Call(Value::Obj(klass), clip, {}, clip->proto);
             } catch (const avm1::ScriptThrow&) {
