@@ -270,9 +270,9 @@ TEST(Display, BitmapDataSizesPixelsAndComparison) {
         uint8_t version;
         double w, h;
         const char* expected;
-    } sizes[] = {{8, 2880, 2880, "object"},  {8, 2881, 1, "undefined"},         {10, 8191, 1, "object"},
-                 {10, 8192, 1, "undefined"}, {10, 4095, 4096, "object"},        {10, 4096, 4096, "undefined"},
-                 {10, 0, 5, "undefined"},    {10, std::nan(""), 5, "undefined"}};
+    } sizes[] = {{8, 2880, 2880, "object"},  {8, 2881, 1, "undefined"},          {10, 8191, 1, "object"},
+                 {10, 8192, 1, "undefined"}, {10, 4095, 4096, "object"},         {10, 4096, 4096, "undefined"},
+                 {10, 0, 5, "undefined"},    {10, std::nan(""), 5, "undefined"}, {10, 1e300, 1, "undefined"}};
     for (const Size& s : sizes) {
         Code c;
         c.N(s.h).N(s.w).I(2).GetVar("flash").S("display").Op(kGetMember).S("BitmapData").Op(kNewMethod);

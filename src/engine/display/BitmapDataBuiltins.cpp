@@ -79,11 +79,11 @@ Value Construct(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     double w = avm1::ToInteger(vm.ToNumber(a[0])), h = avm1::ToInteger(vm.ToNumber(a[1]));
     Player* player = static_cast<Player*>(vm.GetHost());
-    size_t bytes = static_cast<size_t>(w * h * 4);
     if (!SizeAllowed(vm.Version(), w, h) || !player) {
         vm.constructRefused = true;  // `new` gives undefined
         return {};
     }
+    size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     // Pixels of bitmaps not yet collected are bounded: a script that makes more ends.
     if (player->bitmapBytes + bytes > kMaxBitmapBytes) {
         throw avm1::ScriptAbort("bitmaps use too much memory");

@@ -59,7 +59,16 @@ bool ReadPoint(Vm& vm, const Value& xv, const Value& yv, double& x, double& y) {
     return true;
 }
 
+// Edges one clip's drawing may hold: a script that draws more only moves the pen.
+constexpr size_t kMaxEdges = 1u << 20;
+constexpr size_t kMaxStyles = 1u << 16;
+
 void AddEdge(Drawing& d, double cx, double cy, double x, double y, bool curved) {
+    if (d.shape.edges.size() >= kMaxEdges) {
+        d.penX = x;
+        d.penY = y;
+        return;
+    }
     swf::Edge e;
     e.x0 = d.penX;
     e.y0 = d.penY;
@@ -136,14 +145,23 @@ Value DrawLineStyle(Vm& vm, Object* self, std::vector<Value>& a) {
     swf::LineStyle style;
     style.width = static_cast<uint16_t>(std::clamp(thickness, 0.0, 255.0) * 20);
     style.color = ColorArg(vm, a, 1, 2);
-    d.shape.lines.push_back(style);
+    // Past the bound the newest style is replaced instead of adding one more.
+    if (d.shape.lines.size() >= kMaxStyles) {
+        d.shape.lines.back() = style;
+    } else {
+        d.shape.lines.push_back(style);
+    }
     d.line = static_cast<uint32_t>(d.shape.lines.size());
     return {};
 }
 
 void StartFill(Drawing& d, const swf::FillStyle& style) {
     CloseFill(d);
-    d.shape.fills.push_back(style);
+    if (d.shape.fills.size() >= kMaxStyles) {
+        d.shape.fills.back() = style;
+    } else {
+        d.shape.fills.push_back(style);
+    }
     d.fill = static_cast<uint32_t>(d.shape.fills.size());
     d.startX = d.penX;
     d.startY = d.penY;
