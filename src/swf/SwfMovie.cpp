@@ -553,7 +553,8 @@ Shape ParseShape(std::span<const uint8_t> body, int version) {
 namespace {
 
 // The control tags of one timeline (the movie's or a sprite's) and, at the top level, the definitions.
-void ParseTimeline(std::span<const uint8_t> data,
+// Returns true when the timeline is complete: its last frame is closed by ShowFrame and the End tag follows.
+bool ParseTimeline(std::span<const uint8_t> data,
                    Movie& m,
                    std::vector<Frame>& frames,
                    uint16_t declared,
@@ -562,6 +563,7 @@ void ParseTimeline(std::span<const uint8_t> data,
     BitReader r(data);
     Frame pending;
     bool pendingUsed = false;
+    bool ended = false;
     while (!r.AtEnd()) {
         uint16_t code = 0;
         std::span<const uint8_t> tagBody;
@@ -584,6 +586,7 @@ void ParseTimeline(std::span<const uint8_t> data,
             break;
         }
         if (code == tag::kEnd) {
+            ended = true;
             break;
         }
         try {
@@ -627,7 +630,8 @@ void ParseTimeline(std::span<const uint8_t> data,
                     Sprite sprite;
                     sprite.id = b.U16();
                     sprite.declaredFrameCount = b.U16();
-                    ParseTimeline(tagBody.subspan(4), m, sprite.frames, sprite.declaredFrameCount, lenient, false);
+                    sprite.complete =
+                        ParseTimeline(tagBody.subspan(4), m, sprite.frames, sprite.declaredFrameCount, lenient, false);
                     m.sprites[sprite.id] = std::move(sprite);
                     break;
                 }
@@ -654,6 +658,20 @@ void ParseTimeline(std::span<const uint8_t> data,
                 case 34: {
                     Button b = ParseButton(tagBody, code == 34);
                     m.buttons[b.id] = std::move(b);
+                    break;
+                }
+                case 14: {  // DefineSound
+                    BitReader b(tagBody);
+                    SoundDefinition d;
+                    d.id = b.U16();
+                    uint8_t flags = b.U8();
+                    d.format = flags >> 4;
+                    d.rateIndex = (flags >> 2) & 3;
+                    d.is16Bit = flags & 2;
+                    d.stereo = flags & 1;
+                    d.sampleCount = b.U32();
+                    d.data.assign(tagBody.begin() + 7, tagBody.end());
+                    m.sounds[d.id] = std::move(d);
                     break;
                 }
                 case 56: {  // ExportAssets
@@ -725,9 +743,12 @@ void ParseTimeline(std::span<const uint8_t> data,
             }
         }
     }
-    if (frames.empty() || (pendingUsed && frames.size() < declared)) {
+    bool complete = ended && !pendingUsed && !frames.empty();
+    // A sprite's actions after its last ShowFrame still form a frame of their own (played once, never looped).
+    if (frames.empty() || (pendingUsed && (!top || frames.size() < declared))) {
         frames.push_back(std::move(pending));
     }
+    return complete;
 }
 
 Movie ParseMovieWith(std::span<const uint8_t> file, bool lenient) {

@@ -73,6 +73,8 @@ struct Sprite {
     uint16_t id = 0;
     uint16_t declaredFrameCount = 0;
     std::vector<Frame> frames;  // at least one
+    // Its tags end with ShowFrame and End: only then does the sprite loop (an unfinished one stays at its end).
+    bool complete = true;
     int FindLabel(const std::string& label) const;
 };
 
@@ -131,6 +133,17 @@ struct StaticText {
     std::vector<TextRun> runs;
 };
 
+// An event sound (DefineSound): its format and the encoded samples.
+struct SoundDefinition {
+    uint16_t id = 0;
+    uint8_t format = 0;     // 0 native-endian PCM, 1 ADPCM, 2 MP3, 3 little-endian PCM, ...
+    uint8_t rateIndex = 0;  // 5.5, 11, 22 or 44 kHz
+    bool is16Bit = false;
+    bool stereo = false;
+    uint32_t sampleCount = 0;  // per channel
+    std::vector<uint8_t> data;
+};
+
 enum class CharacterKind { kShape, kSprite, kEditText, kButton, kText, kBitmap, kFont, kSound, kMorphShape, kOther };
 
 struct Movie {
@@ -148,6 +161,7 @@ struct Movie {
     std::map<uint16_t, Button> buttons;
     std::map<uint16_t, DeviceFont> fonts;
     std::map<uint16_t, StaticText> texts;
+    std::map<uint16_t, SoundDefinition> sounds;
     std::map<uint16_t, CharacterKind> characters;  // every defined character
     std::map<std::string, uint16_t> exports;       // ExportAssets: name -> character
     uint16_t maxRecursion = 256;                   // ScriptLimits

@@ -1,4 +1,5 @@
-// swfrun FILE.swf [--frames N]: plays a movie without a window and prints what its scripts trace.
+// swfrun FILE.swf [--frames N] [--png OUT.png]: plays a movie without a window, prints what its scripts trace and
+// can save the last frame as a PNG image of the stage's size.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include "engine/display/Player.h"
+#include "engine/render/Png.h"
+#include "engine/render/StageRender.h"
 #include "swf/SwfMovie.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: swfrun FILE.swf [--frames N]\n");
+    std::fprintf(stderr, "usage: swfrun FILE.swf [--frames N] [--png OUT.png]\n");
     return 2;
 }
 
@@ -24,6 +27,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string path;
+    std::string png;
     long frames = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -34,6 +38,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "swfrun: --frames needs a number from 0 to 1000000\n");
                 return 2;
             }
+        } else if (a == "--png" && i + 1 < argc) {
+            png = argv[++i];
         } else if (a == "--help" || a == "-h") {
             return Usage();
         } else if (!a.empty() && a[0] == '-') {
@@ -71,5 +77,18 @@ int main(int argc, char** argv) {
         player.Tick();
     }
     std::fflush(stdout);
+    if (!png.empty()) {
+        // The stage's size in pixels, within what a picture of the frame needs.
+        auto pixels = [](int32_t twips) { return static_cast<int>(std::clamp<int64_t>(twips / 20, 1, 4096)); };
+        int width = pixels(movie->stage.xMax - movie->stage.xMin);
+        int height = pixels(movie->stage.yMax - movie->stage.yMin);
+        std::vector<uint8_t> file = engine::EncodePng(engine::RenderStageRgba(player, width, height), width, height);
+        std::ofstream out(png, std::ios::binary);
+        if (file.empty() ||
+            !out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()))) {
+            std::fprintf(stderr, "swfrun: cannot write %s\n", png.c_str());
+            return 1;
+        }
+    }
     return 0;
 }

@@ -59,6 +59,8 @@ bool ReadString(const uint8_t* base, size_t& at, size_t end, std::string& out) {
     return true;
 }
 
+bool SameObject(Object* a, Object* b);
+
 bool LooseEquals(Vm& vm, const Value& a, const Value& b, int depth = 0) {
     if (a.type == b.type) {
         switch (a.type) {
@@ -72,7 +74,7 @@ bool LooseEquals(Vm& vm, const Value& a, const Value& b, int depth = 0) {
             case Type::kString:
                 return a.text == b.text;
             case Type::kObject:
-                return a.object == b.object;
+                return SameObject(a.object, b.object);
         }
     }
     if (a.IsNullish() && b.IsNullish()) {
@@ -112,6 +114,16 @@ bool LooseEquals(Vm& vm, const Value& a, const Value& b, int depth = 0) {
     return false;
 }
 
+// References to display objects are compared by their target path: a clip placed again under the same name
+// is the same clip to scripts.
+bool SameObject(Object* a, Object* b) {
+    if (a == b) {
+        return true;
+    }
+    return a && b && a->IsClip() && b->IsClip() &&
+           static_cast<ClipObject*>(a)->TargetPath() == static_cast<ClipObject*>(b)->TargetPath();
+}
+
 bool StrictEquals(const Value& a, const Value& b) {
     if (a.type != b.type) {
         return false;
@@ -127,7 +139,7 @@ bool StrictEquals(const Value& a, const Value& b) {
         case Type::kString:
             return a.text == b.text;
         case Type::kObject:
-            return a.object == b.object;
+            return SameObject(a.object, b.object);
     }
     return false;
 }
@@ -835,7 +847,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 std::string name = ToString(pop());
                 ClipObject* source = ResolveTargetValue(f, pop());
                 if (source && !std::isnan(depth)) {
-                    source->Duplicate(name, avm1::ClampToInt(depth) - 16384);
+                    // Depths wrap as 32-bit integers; the action's depths start 16384 above the clip's.
+                    source->Duplicate(name, static_cast<int32_t>(static_cast<uint32_t>(ToInt32(depth)) - 16384u));
                 }
                 break;
             }

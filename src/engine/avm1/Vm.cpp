@@ -574,17 +574,23 @@ bool Vm::DeleteMember(Object* o, const std::string& name) {
 std::vector<std::string> Vm::EnumerateKeys(Object* o) {
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
+    // A clip's children come after its own properties (newest first, as the player keeps both).
+    std::vector<std::string> children;
     if (o && o->IsClip()) {
         std::vector<std::string> names;
         static_cast<ClipObject*>(o)->ChildNames(names);
         for (const auto& n : names) {
             if (seen.insert(Key(n)).second) {
-                out.push_back(n);
+                children.push_back(n);
             }
         }
     }
     Object* cur = o;
     for (int i = 0; cur && i < limits.maxProtoChain; ++i) {
+        if (i == 1) {
+            out.insert(out.end(), children.begin(), children.end());
+            children.clear();
+        }
         std::vector<const Property*> level;
         cur->props.ForEach([&](const Property& p) { level.push_back(&p); });
         for (auto it = level.rbegin(); it != level.rend(); ++it) {
@@ -599,6 +605,7 @@ std::vector<std::string> Vm::EnumerateKeys(Object* o) {
         }
         cur = cur->proto;
     }
+    out.insert(out.end(), children.begin(), children.end());
     return out;
 }
 
@@ -760,7 +767,12 @@ Value Vm::Construct(const Value& constructor, std::vector<Value> args) {
         Define(obj, "constructor", constructor, kDontEnum);
     }
     if (ctor->nativeConstruct) {
+        constructRefused = false;
         Value r = ctor->nativeConstruct(*this, obj, args);
+        if (constructRefused) {
+            constructRefused = false;
+            return {};
+        }
         return r.IsObject() ? r : Value::Obj(obj);
     }
     if (ctor->native) {

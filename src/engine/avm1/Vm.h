@@ -224,6 +224,8 @@ public:
     Object* nativeCallee = nullptr;
     void ClearStack() { stack_.clear(); }
     ClipObject* currentTarget = nullptr;  // the timeline of the running code
+    // Set by a built-in constructor that refuses its arguments: `new` then gives undefined.
+    bool constructRefused = false;
     ClipObject* rootClip = nullptr;
 
 private:

@@ -148,11 +148,12 @@ Value McDuplicate(Vm& vm, Object* self, std::vector<Value>& a) {
     if (!c || !c->parent || a.size() < 2) {
         return {};
     }
+    std::string name = vm.ToString(a[0]);  // the name is read before the depth
     double depth = vm.ToNumber(a[1]);
     if (std::isnan(depth)) {
         return {};
     }
-    c->Duplicate(vm.ToString(a[0]), avm1::ToInt32(depth));
+    c->Duplicate(name, avm1::ToInt32(depth));
     auto it = c->parent->children.find(avm1::ToInt32(depth));
     if (it == c->parent->children.end()) {
         return {};
@@ -564,9 +565,9 @@ void Player::InstallDisplayBuiltins() {
     method(mc, "globalToLocal", McGlobalToLocal);
     method(mc, "createTextField", McCreateTextField);
     method(mc, "getURL", McGetUrl);
-    for (const char* n : {"startDrag", "stopDrag", "setMask", "clear", "beginFill", "beginGradientFill",
-                          "beginBitmapFill", "lineStyle", "lineGradientStyle", "moveTo", "lineTo", "curveTo", "endFill",
-                          "loadMovie", "unloadMovie", "loadVariables", "attachAudio"}) {
+    InstallDrawing(mc);
+    for (const char* n : {"startDrag", "stopDrag", "setMask", "lineGradientStyle", "loadMovie", "unloadMovie",
+                          "loadVariables", "attachAudio"}) {
         method(mc, n, Nothing);
     }
 
@@ -617,6 +618,8 @@ void Player::InstallDisplayBuiltins() {
     method(mouse, "show", Zero);
     method(mouse, "hide", Zero);
     method(vm.global, "updateAfterEvent", Nothing);
+    InstallMediaClasses();
+    InstallBitmapData();
 }
 
 }  // namespace engine

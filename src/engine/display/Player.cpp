@@ -14,6 +14,7 @@ using avm1::Value;
 namespace {
 
 constexpr int kTimelineDepthOffset = -16384;
+constexpr int kMaxNesting = 100;  // clips inside clips placed by timelines and buttons
 constexpr double kPi = 3.14159265358979323846;
 
 std::string Lower(std::string s) {
@@ -100,8 +101,8 @@ swf::Rect Clip::LocalBounds() {
         auto it = movie.editTexts.find(characterId);
         return it == movie.editTexts.end() ? swf::Rect{} : it->second.bounds;
     }
-    bool any = false;
-    swf::Rect out;
+    bool any = drawing && drawing->any;
+    swf::Rect out = any ? drawing->shape.bounds : swf::Rect{};
     for (auto& [d, child] : children) {
         swf::Rect b = child->Bounds();
         if (b.xMin == 0 && b.xMax == 0 && b.yMin == 0 && b.yMax == 0) {
@@ -302,24 +303,31 @@ bool Clip::SetDisplayProperty(const std::string& key, const Value& value) {
     return true;
 }
 
+bool Clip::Scriptable() const {
+    return kind != swf::CharacterKind::kShape && kind != swf::CharacterKind::kMorphShape &&
+           kind != swf::CharacterKind::kText && kind != swf::CharacterKind::kBitmap;
+}
+
 avm1::ClipObject* Clip::ChildByName(const std::string& n) {
     avm1::Vm& vm = player->GetVm();
     bool sensitive = vm.Version() >= 7;
     for (auto& [d, c] : children) {
-        if (c->kind == swf::CharacterKind::kShape) {
+        if (c->name.empty()) {
             continue;
         }
         if (sensitive ? c->name == n : Lower(c->name) == Lower(n)) {
-            return c;
+            // A named shape, morph, text or image is no object of its own: its name stands for its parent.
+            return c->Scriptable() ? c : this;
         }
     }
     return nullptr;
 }
 
+// Highest depth first; a name given twice counts once.
 void Clip::ChildNames(std::vector<std::string>& out) {
-    for (auto& [d, c] : children) {
-        if (c->kind != swf::CharacterKind::kShape && !c->name.empty()) {
-            out.push_back(c->name);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!it->second->name.empty()) {
+            out.push_back(it->second->name);
         }
     }
 }
@@ -399,7 +407,8 @@ void Clip::CallFrame(int frame0) {
 }
 
 void Clip::Duplicate(const std::string& newName, int newDepth) {
-    if (!parent || removed) {
+    // Copies go to the depths scripts may use: from the timeline's lowest to below the reserved top depths.
+    if (!parent || removed || newDepth < -16384 || newDepth > 2130690044) {
         return;
     }
     Clip* copy = player->NewClip(parent, kind, characterId, newDepth);
@@ -412,11 +421,13 @@ void Clip::Duplicate(const std::string& newName, int newDepth) {
     copy->rotation = rotation;
     copy->visible = visible;
     copy->clipActions = clipActions;
+    copy->drawing = drawing;
     player->Initialize(copy, nullptr);
 }
 
 void Clip::RemoveClip() {
-    if (!parent || depth < 0 || depth >= 2130690045) {
+    // Clips placed by the timeline (negative depths) and those at the reserved top depths stay.
+    if (!parent || depth < 0 || depth > 2130690031) {
         return;
     }
     player->RemoveChild(this);
@@ -486,9 +497,11 @@ Clip* Player::NewClip(Clip* parent, swf::CharacterKind kind, uint16_t id, int de
     c->characterId = id;
     c->depth = depth;
     c->order = NextOrder();
+    c->nesting = parent ? parent->nesting + 1 : 0;
     if (kind == swf::CharacterKind::kSprite) {
         auto it = movie_->sprites.find(id);
         c->frames = it != movie_->sprites.end() ? &it->second.frames : &EmptyTimeline();
+        c->loops = it == movie_->sprites.end() || it->second.complete;
     }
     if (parent) {
         auto old = parent->children.find(depth);
@@ -531,7 +544,10 @@ void Player::Initialize(Clip* clip, Object* initObject) {
             clip->proto = vm_->objectProto;
             break;
     }
-    if (clip->name.empty() && clip->kind != swf::CharacterKind::kShape) {
+    // Only clips, buttons and text fields are named when the timeline gives no name.
+    bool nameable = clip->kind == swf::CharacterKind::kSprite || clip->kind == swf::CharacterKind::kButton ||
+                    clip->kind == swf::CharacterKind::kEditText;
+    if (clip->name.empty() && nameable) {
         clip->name = "instance" + std::to_string(NextInstanceNumber());
     }
     if (clip->kind == swf::CharacterKind::kEditText) {
@@ -563,8 +579,32 @@ void Player::Initialize(Clip* clip, Object* initObject) {
     if (clip->kind == swf::CharacterKind::kSprite && clip->characterId != 0) {
         EnterFrame(clip, 0, true);
     }
+    if (clip->kind == swf::CharacterKind::kButton) {
+        PlaceButtonState(clip);
+    }
     if (runningQueue_ || inScript_) {
         RunConstructs();
+    }
+}
+
+// A button shows the characters of its up state as its children; clips among them play like any other.
+void Player::PlaceButtonState(Clip* button) {
+    auto it = movie_->buttons.find(button->characterId);
+    if (it == movie_->buttons.end() || button->nesting >= kMaxNesting) {
+        return;
+    }
+    for (const swf::ButtonRecord& r : it->second.records) {
+        if (!(r.states & 1) || button->removed) {
+            continue;
+        }
+        auto kindIt = movie_->characters.find(r.characterId);
+        if (kindIt == movie_->characters.end() || r.characterId == button->characterId) {
+            continue;
+        }
+        Clip* c = NewClip(button, kindIt->second, r.characterId, static_cast<int>(r.depth) + kTimelineDepthOffset);
+        c->matrix = r.matrix;
+        ReadMatrix(c);
+        Initialize(c, nullptr);
     }
 }
 
@@ -624,6 +664,9 @@ void Player::PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame) {
     } else if (existing && !op.move) {
         RemoveChild(existing);  // a new placement at a taken depth replaces what is there
         existing = nullptr;
+    }
+    if (parent->nesting >= kMaxNesting) {
+        return;  // a sprite that places itself, directly or through others, ends here
     }
     auto kindIt = movie_->characters.find(*op.characterId);
     swf::CharacterKind kind = kindIt == movie_->characters.end() ? swf::CharacterKind::kOther : kindIt->second;
@@ -833,12 +876,15 @@ void Player::GotoFrame(Clip* clip, int frame) {
     for (auto& [d, c] : clip->children) {
         existing.push_back(c);
     }
+    // Everything in the timeline's depths that the target frame does not hold goes, clips made by scripts too;
+    // clips at script depths (swapped there or made by scripts) stay.
     for (Clip* c : existing) {
-        if (c->depth >= 0 || !c->fromTimeline) {
+        if (c->depth >= 0) {
             continue;
         }
         auto it = want.find(c->depth);
-        if (it == want.end() || it->second.id != c->characterId || it->second.placed != c->placedAtFrame) {
+        if (!c->fromTimeline || it == want.end() || it->second.id != c->characterId ||
+            it->second.placed != c->placedAtFrame) {
             RemoveChild(c);
         } else {
             if (it->second.matrix) {
@@ -873,7 +919,7 @@ void Player::AdvanceClip(Clip* clip) {
     int total = static_cast<int>(clip->frames->size());
     if (clip->current + 1 < total) {
         EnterFrame(clip, clip->current + 1, true);
-    } else if (total > 1) {
+    } else if (total > 1 && clip->loops) {
         GotoFrame(clip, 0);
     }
 }

@@ -53,6 +53,22 @@ struct TextFieldState {
     std::string autoSize = "none";
 };
 
+// A clip's sound settings as Sound objects set them: volume in percent and the share of each input channel in
+// each output channel (ll: left to left, lr: left to right, ...). Stored as the player stores them, 32-bit.
+struct SoundSettings {
+    int32_t volume = 100;
+    int32_t ll = 100, lr = 0, rl = 0, rr = 100;
+};
+
+// What a script drew on a clip with the drawing API: a shape in the clip's own space (twips) and the pen.
+struct Drawing {
+    swf::Shape shape;  // bounds are valid once `any` is set
+    bool any = false;
+    double penX = 0, penY = 0;      // twips
+    double startX = 0, startY = 0;  // where the open fill began
+    uint32_t fill = 0, line = 0;    // current styles, 1-based; 0 is none
+};
+
 class Clip : public avm1::ClipObject {
 public:
     explicit Clip(Player* p) : player(p) {}
@@ -85,7 +101,8 @@ public:
     void RemoveClip() override;
     void Trace(std::vector<avm1::Object*>& out) override;
 
-    swf::Rect Bounds();  // in the parent's coordinates, twips
+    bool Scriptable() const;  // shapes, morph shapes, static text and images are not objects of their own
+    swf::Rect Bounds();       // in the parent's coordinates, twips
     swf::Rect LocalBounds();
 
     Player* player;
@@ -102,15 +119,19 @@ public:
     bool visible = true;
     int current = -1;  // 0-based frame, -1 before the first
     bool playing = true;
+    bool loops = true;  // an unfinished sprite (no ShowFrame and End at its close) stays on its last frame
     bool removed = false;
     bool fromTimeline = false;
     bool transformedByScript = false;  // the timeline's moves leave it alone
     int placedAtFrame = -1;            // the frame of the parent whose PlaceObject created it
     bool newThisFrame = false;
+    int nesting = 0;     // clips above it
     uint64_t order = 0;  // creation order
     std::vector<swf::DisplayOp::ClipAction> clipActions;
-    std::string variable;  // text fields: the variable shown
-    TextFieldState text;   // text fields
+    std::string variable;              // text fields: the variable shown
+    TextFieldState text;               // text fields
+    SoundSettings sound;               // of Sound objects made for this clip
+    std::shared_ptr<Drawing> drawing;  // copied on write: duplicates share it until one draws
 };
 
 class Player : public avm1::Host {
@@ -152,11 +173,18 @@ public:
     void RunQueue();
     void RunConstructs();
     void Initialize(Clip* clip, avm1::Object* initObject);
+    void PlaceButtonState(Clip* button);
     std::shared_ptr<const std::vector<uint8_t>> Shared(const std::vector<uint8_t>& code);
     int NextInstanceNumber() { return ++instanceCounter_; }
     avm1::Object* ClassFor(uint16_t characterId);
     void InstallDisplayBuiltins();
     void InstallTextField(avm1::Object* proto);
+    void InstallMediaClasses();
+    void InstallDrawing(avm1::Object* proto);
+    void InstallBitmapData();
+    size_t bitmapBytes =
+        0;  // pixels held by BitmapData objects not yet collected  // Sound, ContextMenu, flash.net file references
+    SoundSettings globalSound;  // of Sound objects made without a clip
     // Sets up a text field placed from the timeline (`definition`) or made by a script (null).
     void InitTextField(Clip* clip, const swf::EditText* definition);
     uint64_t NextOrder() { return ++order_; }
