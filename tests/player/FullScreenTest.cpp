@@ -23,7 +23,9 @@
 #include "player/FullScreenRules.h"
 #include "player/MainForm.h"
 #include "player/MainWindow.h"
+#include "player/MovieHost.h"
 #include "player/Preferences.h"
+#include "player/ShapePainter.h"
 #include "swf/SwfWriter.h"
 
 namespace {
@@ -424,6 +426,41 @@ TEST_F(FullScreenTest, KeptAspectRatioCentresTheMovieOnTheMonitor) {
     EXPECT_EQ(GetPixel(dc, width / 2, movie.top / 2), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, width / 2, height / 2), RGB(0x10, 0x20, 0x30));
     ReleaseDC(hwnd, dc);
+}
+
+TEST_F(FullScreenTest, VisibleAreaFromTheClipTheMovieNamed) {
+    Start();
+    HWND hwnd = form->Handle();
+    SendMessageA(hwnd, kFullScreenMessage, 1, 0);
+    ASSERT_TRUE(state->FullScreenActive);
+    const RECT m = state->MonitorRect;
+    if (m.right - m.left != 1024 || m.bottom - m.top != 768) {
+        GTEST_SKIP() << "the figures below are for a 1024 x 768 monitor";
+    }
+    player::MovieHost* movie = form->Movie().Host();
+    ASSERT_NE(movie, nullptr);
+    player::FullScreen& fullScreen = window->FullScreenMode();
+    // No clip named yet: no area.
+    fullScreen.ComputeArea();
+    EXPECT_EQ(state->PaintedRect.bottom, player::kNoAreaMarker);
+
+    form->Commands()->Dispatcher().HandleMovieCommand("razariva.setboundsfunction", "_root.bounds,clip");
+    movie->SetVariable(L"clip.xMin", L"10");
+    movie->SetVariable(L"clip.xMax", L"50");
+    movie->SetVariable(L"clip.yMin", L"20");
+    movie->SetVariable(L"clip.yMax", L"40.5");
+    ASSERT_EQ(movie->GetVariable(L"clip.yMax"), L"40.5");
+    // The 200 x 100 movie shown whole on 1024 x 768: scaled by 5.12 and moved down by 128; 2 pixels more around.
+    fullScreen.ComputeArea();
+    EXPECT_EQ(state->PaintedRect.left, m.left + 51 - 2);
+    EXPECT_EQ(state->PaintedRect.top, m.top + 128 + 102 - 2);
+    EXPECT_EQ(state->PaintedRect.right, m.left + 256 + 2);
+    EXPECT_EQ(state->PaintedRect.bottom, m.top + 128 + 207 + 2);
+
+    // A value that is not a number leaves no area.
+    movie->SetVariable(L"clip.yMin", L"top");
+    fullScreen.ComputeArea();
+    EXPECT_EQ(state->PaintedRect.bottom, player::kNoAreaMarker);
 }
 
 }  // namespace
