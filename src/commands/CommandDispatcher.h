@@ -64,6 +64,8 @@ public:
     const std::vector<CustomMenuItem>& CustomItems() const { return customItems_; }
     const std::vector<Rect>& WindowRects() const { return windowRects_; }
     const DisplayModeRequest& RequestedDisplayMode() const { return requestedDisplayMode_; }
+    // A display-mode switch stores the mode it actually set (a fallback resolution or depth included).
+    void SetRequestedDisplayMode(const DisplayModeRequest& mode) { requestedDisplayMode_ = mode; }
     const std::string& BoundsTarget() const { return boundsTarget_; }
     const std::string& BoundsLabel() const { return boundsLabel_; }
     const std::string& BoundsObject() const { return boundsObject_; }

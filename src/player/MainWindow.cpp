@@ -52,7 +52,8 @@ MainWindow::MainWindow(MainForm& form, MovieHost& movie)
       state_(form.State()),
       movie_(movie),
       edge_(std::make_unique<skin::TXovFormEdge>(&form)),
-      painter_(std::make_unique<ShapePainter>(form, *this)) {
+      painter_(std::make_unique<ShapePainter>(form, *this)),
+      fullScreen_(std::make_unique<FullScreen>(form, *this)) {
     edge_->SetActive(false);
 }
 
@@ -147,6 +148,7 @@ void MainWindow::ToggleMaximize() {
     ::ReleaseCapture();
     // Full-screen is left, not restored.
     if (state_.FullScreenActive) {
+        fullScreen_->Set(false);
         return;
     }
     const WPARAM command = CurrentlyMaximized() ? SC_RESTORE : SC_MAXIMIZE;
@@ -379,7 +381,7 @@ forms::Handled MainWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM 
         case msg::kMainWindowQuery: return reinterpret_cast<LRESULT>(form_.Handle());
         case msg::kRefocusMovie: return RefocusMovie();
         case msg::kAnswerOne: return 1;
-        case msg::kFullScreen: return 0;
+        case msg::kFullScreen: fullScreen_->Set(wParam == 1); return 0;
         case msg::kAudioEnded: return 0;
         case msg::kEmptyClipboard: return EmptyClipboard();
         case msg::kRestoreToFront: return RestoreToFront();

@@ -19,6 +19,7 @@
 #include "forms/MessageHandlers.h"
 #include "forms/Window.h"
 #include "player/CaptionBar.h"
+#include "player/FullScreen.h"
 #include "player/ShapePainter.h"
 #include "player/WindowState.h"
 #include "skin/ButtonSlots.h"
@@ -54,7 +55,16 @@ public:
     RECT InnerRect() const;
     // The movie control's rectangle in the client area (fitted into the movie area by LayoutMovie).
     RECT MovieRect() const { return movieRect_; }
+    // Fits the control to the inner rectangle.
     void LayoutMovie();
+    // Sizes the control to width x height (the movie's proportion kept when the record asks), centred in the inner
+    // rectangle; the movie hears of the new size when it changed, the request changed, or `force`.
+    void LayoutMovie(int width, int height, bool force);
+    // The movie control's in-place user interface, switched off and on around changes of the window.
+    void DeactivateMovieUi();
+    void ActivateMovieUi();
+    // Full-screen mode and the display-mode switch.
+    FullScreen& FullScreenMode() { return *fullScreen_; }
     skin::TXovFormEdge& Edge() { return *edge_; }
     // The transparent painters and their off-screen pictures.
     ShapePainter& Painter() { return *painter_; }
@@ -133,6 +143,10 @@ private:
     std::unique_ptr<ShapePainter> painter_;
     skin::ButtonSlots buttonSlots_;
     std::unique_ptr<CaptionBar> captionBar_;
+    std::unique_ptr<FullScreen> fullScreen_;
+    // The size the movie was last laid out for.
+    int lastLayoutWidth_ = 0;
+    int lastLayoutHeight_ = 0;
     forms::WindowProcedure previousWindowProc_;
     forms::WindowProcedure previousHandlers_;
     std::function<void()> previousDeactivate_;

@@ -321,6 +321,7 @@ bool MainWindow::KeyShortcut(WPARAM key) {
     ShortcutTarget target;
     target.movie = &movie_;
     target.header = &state_.Header;
+    target.toggleFullScreen = [this] { fullScreen_->Set(!state_.FullScreenActive); };
     target.close = [this] {
         if (!state_.Closing) {
             ::PostMessageA(form_.Handle(), WM_CLOSE, 0, 0);

@@ -2,6 +2,7 @@
 // the copy for the clone windows.
 #include "package/SettingsRecord.h"
 #include "player/CloneMirror.h"
+#include "player/FullScreenRules.h"
 #include "player/MainForm.h"
 #include "player/MainWindow.h"
 #include "player/MainWindowMessages.h"
@@ -27,21 +28,71 @@ Rect ToRect(const RECT& r) {
 }  // namespace
 
 void MainWindow::LayoutMovie() {
-    const RECT previous = movieRect_;
-    movieRect_ = InnerRect();
-    const auto fit = [this] {
+    const RECT inner = InnerRect();
+    LayoutMovie(inner.right - inner.left, inner.bottom - inner.top, false);
+}
+
+void MainWindow::LayoutMovie(int width, int height, bool force) {
+    // Once the movie itself decides the visible area, or the window is going, the control keeps its place.
+    if (state_.AreaFromMovie) {
+        return;
+    }
+    const bool changed = force || width != lastLayoutWidth_ || height != lastLayoutHeight_;
+    lastLayoutWidth_ = width;
+    lastLayoutHeight_ = height;
+    Size size{width, height};
+    if (form_.Record().Get(fields::KeepAspectRatio) == 1) {
+        size = KeepMovieProportion(size, state_.MovieWidth, state_.MovieHeight);
+    }
+    const Rect placed = CentredMovieBounds(ToRect(InnerRect()), size.width, size.height);
+    const RECT target{placed.left, placed.top, placed.right, placed.bottom};
+    const bool resized =
+        size.width != movieRect_.right - movieRect_.left || size.height != movieRect_.bottom - movieRect_.top;
+    const auto fit = [this, &target] {
+        movieRect_ = target;
         if (movie_.IsWindowless()) {
             movie_.SetBounds(movieRect_);
         }
     };
-    const int width = movieRect_.right - movieRect_.left;
-    const int height = movieRect_.bottom - movieRect_.top;
-    MovieCommands* commands = form_.Commands();
-    if (commands && (width != previous.right - previous.left || height != previous.bottom - previous.top)) {
-        commands->NotifyResize(width, height, fit);
-    } else {
-        fit();
+    if (!resized && !changed) {
+        // Only the place may have changed (the skin went on or off): the movie hears of no new size.
+        if (!::EqualRect(&target, &movieRect_)) {
+            fit();
+        }
+        return;
     }
+    const auto resize = [&] {
+        fit();
+        if (movie_.IsWindowless()) {
+            DeactivateMovieUi();
+            ActivateMovieUi();
+        }
+    };
+    if (MovieCommands* commands = form_.Commands()) {
+        commands->NotifyResize(size.width, size.height, resize);
+    } else {
+        resize();
+    }
+    if (form_.HandleAllocated()) {
+        ::InvalidateRect(form_.Handle(), nullptr, FALSE);
+    }
+}
+
+void MainWindow::DeactivateMovieUi() {
+    if (IOleInPlaceObjectWindowless* windowless = movie_.Windowless()) {
+        windowless->UIDeactivate();
+    }
+}
+
+void MainWindow::ActivateMovieUi() {
+    IOleObject* object = movie_.Object();
+    if (!object || !form_.HandleAllocated()) {
+        return;
+    }
+    win::ComPtr<IOleClientSite> site;
+    object->GetClientSite(site.Put());
+    // The control keeps the place LayoutMovie gave it.
+    object->DoVerb(OLEIVERB_UIACTIVATE, nullptr, site.Get(), 0, form_.Handle(), &movieRect_);
 }
 
 void MainWindow::DrawMovie(HDC dc, int left, int top, int width, int height, bool centre) {

@@ -30,4 +30,16 @@ void MonitorChoice::Choose(MainForm& form) {
     }
 }
 
+void MonitorChoice::Reselect(MainForm& form) {
+    Win32MonitorSystem system(form.Handle(), form.App().Title());
+    WindowState& state = form.State();
+    DisplayArea area;
+    area.chosenMonitor = state.ChosenMonitor;
+    if (SelectMonitor(state.ChosenMonitor, system, monitors_, area) == 0) {
+        return;
+    }
+    state.MonitorRect = {area.monitorRect.left, area.monitorRect.top, area.monitorRect.right, area.monitorRect.bottom};
+    state.WorkRect = {area.workRect.left, area.workRect.top, area.workRect.right, area.workRect.bottom};
+}
+
 }  // namespace player

@@ -20,6 +20,9 @@ public:
     // windows (hidden) when the record asks for them.
     void Choose(MainForm& form);
     void FreeCloneWindows() { clones_.clear(); }
+    // Selects the chosen monitor again (after a display-mode change): its rectangles follow the new resolution.
+    // The rectangles stay when it cannot be selected.
+    void Reselect(MainForm& form);
 
     const MonitorTable& Monitors() const { return monitors_; }
     const std::vector<std::unique_ptr<TfrmClone>>& CloneWindows() const { return clones_; }

@@ -159,6 +159,9 @@ void ShapePainter::PaintLayered(HWND hwnd) {
     RECT window{};
     ::GetWindowRect(hwnd, &window);
     const bool fullScreen = state_.FullScreenActive;
+    if (fullScreen) {
+        window_.FullScreenMode().ComputeArea();
+    }
     const bool noArea = state_.PaintedRect.bottom == kNoAreaMarker;
     const RECT& monitor = state_.MonitorRect;
     RECT r{};
@@ -241,6 +244,10 @@ void ShapePainter::PaintLayered(HWND hwnd) {
 
 void ShapePainter::PaintRegion() {
     HWND hwnd = form_.Handle();
+    // In full-screen the movie may name the part of the screen it shows.
+    if (state_.FullScreenActive) {
+        window_.FullScreenMode().ComputeArea();
+    }
     if (painting_) {
         return;
     }

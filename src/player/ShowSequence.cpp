@@ -262,6 +262,8 @@ void MainWindow::FormShow() {
 
 void MainWindow::FormClose() {
     state_.Closing = true;
+    // The placement saved is the window's own, not the full-screen one.
+    fullScreen_->Set(false);
     // In command mode the window was never placed: its off-screen bounds are not a placement.
     if (!form_.CommandMode()) {
         SavePlacement();
