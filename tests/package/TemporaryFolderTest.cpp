@@ -167,6 +167,20 @@ TEST(TemporaryFolder, LockedFileIsRetriedUntilReleasedOrTwentyTwoAttempts) {
         EXPECT_FALSE(FileExists(temp / "tool.exe"));
     }
     {
+        // Released at the last of the 21 waits: the 22nd attempt still comes and deletes it.
+        temp.WriteFile("tool.exe", "MZ");
+        win::UniqueFile held = lock("tool.exe");
+        ASSERT_TRUE(held);
+        CountedWaits waits([&](int count) {
+            if (count == 21) {
+                held.Reset();
+            }
+        });
+        EXPECT_TRUE(package::DeleteFileWithRetries(temp / "tool.exe"));
+        EXPECT_EQ(waits.delays.size(), 21u);
+        EXPECT_FALSE(FileExists(temp / "tool.exe"));
+    }
+    {
         // Never released: 22 attempts, so 21 waits of 111 ms, and the file stays.
         win::UniqueFile held = lock("held.exe");
         ASSERT_TRUE(held);
