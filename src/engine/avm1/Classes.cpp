@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/avm1/NativeStore.h"
 #include "engine/avm1/Vm.h"
 
 namespace avm1 {
@@ -29,23 +30,6 @@ std::string NativeCalleeName(Vm& vm) {
 }
 
 namespace {
-
-// The hidden record of a native instance: a bare object in `data` whose `primitive` names the class.
-Object* NewStore(Vm& vm, Object* self, const char* klass) {
-    Object* store = vm.GetHeap().New<Object>(Kind::kOther);
-    store->primitive = Value::String(klass);
-    self->data = Value::Obj(store);
-    return store;
-}
-
-Object* StoreOf(Object* self, const char* klass) {
-    if (!self || !self->data.IsObject()) {
-        return nullptr;
-    }
-    Object* store = self->data.object;
-    return store->kind == Kind::kOther && store->primitive.IsString() && store->primitive.text == klass ? store
-                                                                                                        : nullptr;
-}
 
 Value StoreGet(Vm& vm, Object* store, const std::string& name) {
     Property* p = store->props.Find(name);

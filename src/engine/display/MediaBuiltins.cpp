@@ -4,34 +4,20 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/avm1/NativeStore.h"
 #include "engine/display/Player.h"
 
 namespace engine {
 
 using avm1::Arg;
 using avm1::Kind;
+using avm1::NewStore;
 using avm1::Object;
+using avm1::StoreOf;
 using avm1::Value;
 using avm1::Vm;
 
 namespace {
-
-// The hidden record of a native instance: a bare object in `data` whose `primitive` names the class.
-Object* NewStore(Vm& vm, Object* self, const char* klass) {
-    Object* store = vm.GetHeap().New<Object>(Kind::kOther);
-    store->primitive = Value::String(klass);
-    self->data = Value::Obj(store);
-    return store;
-}
-
-Object* StoreOf(Object* self, const char* klass) {
-    if (!self || !self->data.IsObject()) {
-        return nullptr;
-    }
-    Object* store = self->data.object;
-    return store->kind == Kind::kOther && store->primitive.IsString() && store->primitive.text == klass ? store
-                                                                                                        : nullptr;
-}
 
 Value StoreGet(Object* store, const std::string& name) {
     avm1::Property* p = store->props.Find(name);
