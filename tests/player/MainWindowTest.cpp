@@ -30,97 +30,9 @@ using window_fixtures::BitmapFile;
 using window_fixtures::BorderScheme;
 using window_fixtures::Movie;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public window_fixtures::MainFormFixture {
 protected:
-    void SetUp() override {
-        oldTmp = Variable("TMP");
-        oldTemp = Variable("TEMP");
-        SetEnvironmentVariableA("TMP", temp.Path().c_str());
-        SetEnvironmentVariableA("TEMP", temp.Path().c_str());
-        SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", (work / "standin.log").c_str());
-        player::InitializeSystemValues();
-        app.Initialize();
-        record.Set(fields::Title, "Main window test");
-        record.Set(fields::ApplicationId, "ProjectorMainWindowTest");
-        record.Set(fields::WorkingFolderMode, 1);
-        record.Set(fields::Opaque, 1);
-        record.Set(fields::NoFrame, 1);
-        record.Set(fields::DefaultMouseInteraction, 1);
-        record.Set(fields::DefaultDisplayRight, 1);
-        // The input preferences are the user's to choose, so the defaults above decide them.
-        record.Set(fields::MouseInteractionMode, 2);
-        record.Set(fields::KeyboardInteractionMode, 2);
-        record.Set(fields::DisplayRightMode, 2);
-        record.Set(fields::HorizontalPlacement, 2);
-        record.Set(fields::VerticalPlacement, 2);
-        record.Set(fields::BackgroundColor, kMovieBackgroundColor);
-    }
-    void TearDown() override {
-        SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", nullptr);
-        SetEnvironmentVariableA("TMP", oldTmp.c_str());
-        SetEnvironmentVariableA("TEMP", oldTemp.c_str());
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-    }
-
-    // Packs the record and the movie, makes the form and shows it.
-    void Start() {
-        std::vector<PackageItem> items(2 + (scheme.empty() ? 0 : 1));
-        if (!scheme.empty()) {
-            items[2].bytes = scheme;
-            items[2].fileName = schemeName;
-            items[2].tag = kTagFrameScheme;
-        }
-        const auto movie = Movie();
-        items[0].bytes.assign(movie.begin(), movie.end());
-        items[0].fileName = "movie.swf";
-        items[0].tag = kTagMovie;
-        items[1].bytes.assign(record.Bytes().begin(), record.Bytes().end());
-        items[1].fileName = "projector.ini";
-        items[1].tag = kTagSettings;
-        work.WriteFile("image.bin", "MZ stand-in program image");
-        SessionOptions session;
-        session.name = "RazAriva";
-        const std::string packagePath = work / "window test.exe";
-        PackageWriter(Win32FileSystem::Instance()).Write(work / "image.bin", packagePath, session, items);
-        player::StartupOptions options;
-        options.exePath = packagePath;
-        options.packagePath = packagePath;
-        options.arguments = arguments;
-        options.commandMode = commandMode;
-        form = std::make_unique<player::MainForm>(app, options);
-        form->Load();
-        ASSERT_FALSE(form->StartupFailed());
-        ASSERT_TRUE(form->CreationComplete());
-        form->Show();
-        app.ProcessMessages();
-        window = form->Window();
-        state = &form->State();
-        ASSERT_NE(window, nullptr);
-    }
-    std::string Log() const {
-        return FileExists(work / "standin.log") ? ReadFileBytes(work / "standin.log") : std::string();
-    }
-
-    static std::string Variable(const char* name) {
-        char buffer[2048] = {};
-        const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-        return length < sizeof buffer ? std::string(buffer, length) : std::string();
-    }
-
-    std::string oldTmp, oldTemp;
-    std::vector<uint8_t> scheme;
-    std::string schemeName = "frame.bsc";
-    std::vector<std::string> arguments;
-    bool commandMode = false;
-    TestFolder temp;
-    TestFolder work;
-    forms::Application app;
-    SettingsRecord record;
-    std::unique_ptr<player::MainForm> form;
-    player::MainWindow* window = nullptr;
-    player::WindowState* state = nullptr;
+    MainWindowTest() : MainFormFixture("Main window test", "ProjectorMainWindowTest", "window test.exe") {}
 };
 
 TEST_F(MainWindowTest, SendToMovieReachesTheMovieWithKeyboardInteractionOff) {
