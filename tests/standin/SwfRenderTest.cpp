@@ -51,6 +51,38 @@ TEST(Rasterizer, WithoutAntialiasingPixelsAreAllOrNothing) {
     EXPECT_EQ(c.At(9, 9), 0u);
 }
 
+// Coverage handed to a sink is what an opaque white fill leaves in the alpha channel, run for run, and clipped.
+TEST(Rasterizer, CoverageRunsMatchTheColourFill) {
+    struct Grid : swf::CoverageSink {
+        std::vector<int> cover = std::vector<int>(100, 0);
+        void Row(int y, const swf::CoverageRun* runs, int count) override {
+            for (int i = 0; i < count; ++i) {
+                for (int x = runs[i].x; x < runs[i].x + runs[i].len; ++x) {
+                    cover[y * 10 + x] += runs[i].coverage;
+                }
+            }
+        }
+    };
+    const double ring[] = {1.3, 0.5, 8.6, 1.2, 9, 8.7, 0.4, 9.1};
+    const double hole[] = {3, 3, 3, 6.5, 6.5, 6.5, 6.5, 3};
+    for (bool antialias : {true, false}) {
+        const swf::IntRect clip{0, 2, 10, 9};
+        Canvas c(10, 10);
+        swf::Rasterizer r;
+        r.AddPolygon(ring, 4);
+        r.AddPolygon(hole, 4);
+        r.Fill(c.s, clip, {255, 255, 255, 255}, swf::FillRule::kEvenOdd, antialias);
+        Grid g;
+        r.Cover(clip, swf::FillRule::kEvenOdd, antialias, g);
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_EQ(g.cover[i], static_cast<int>(Alpha(c.pixels[i]))) << "pixel " << i % 10 << "," << i / 10;
+        }
+        EXPECT_EQ(g.cover[1 * 10 + 5], 0);  // above the clip
+        EXPECT_EQ(g.cover[4 * 10 + 4], 0);  // the hole
+        EXPECT_EQ(g.cover[4 * 10 + 1], 255);
+    }
+}
+
 TEST(Rasterizer, FillRulesAndTranslucentBlending) {
     // Two overlapping squares: even-odd leaves the overlap empty, non-zero fills it.
     const double a[] = {0, 0, 6, 0, 6, 6, 0, 6};

@@ -1,0 +1,74 @@
+// Anti-aliased filling of closed outlines into 32-bit premultiplied BGRA pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "swf/SwfTypes.h"
+
+namespace swf {
+
+struct IntRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+    IntRect Intersect(const IntRect& o) const;
+};
+
+// 32-bit pixels, 0xAARRGGBB (blue in the lowest byte), premultiplied alpha. Row 0 is the top row;
+// stride is in pixels and negative for bottom-up memory.
+struct Surface {
+    uint32_t* origin = nullptr;  // pixel (0, 0)
+    int width = 0, height = 0;
+    ptrdiff_t stride = 0;
+    uint32_t* Row(int y) const { return origin + static_cast<ptrdiff_t>(y) * stride; }
+    IntRect Bounds() const { return {0, 0, width, height}; }
+};
+
+enum class FillRule { kEvenOdd, kNonZero };
+
+// Pixels [x, x + len) of one row, all covered to the same degree (0-255).
+struct CoverageRun {
+    int x = 0;
+    int len = 0;
+    uint8_t coverage = 0;
+};
+
+// Receives a fill's coverage a row at a time (rows in any order, each row once per band); the fills that are no
+// single colour (gradients, bitmaps) paint through it.
+class CoverageSink {
+public:
+    virtual ~CoverageSink() = default;
+    virtual void Row(int y, const CoverageRun* runs, int count) = 0;
+};
+
+// Anti-aliased filler of closed outlines (lines and quadratic curves, surface pixels) over FreeType's smooth
+// rasterizer: exact area coverage per pixel, composited with one colour.
+class Rasterizer {
+public:
+    Rasterizer();
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
+    void Reset();
+    // Starts a contour (closing the one before); a contour is closed by a line back to its start.
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void QuadTo(double cx, double cy, double x, double y);
+    // A closed polygon, turned so that all polygons of one fill wind the same way (for non-zero unions).
+    void AddPolygon(const double* xy, int points);
+    bool Empty() const;
+    // Composites `color` (straight alpha) over the surface inside clip. Without antialiasing a pixel is drawn
+    // when at least half of it is covered.
+    void Fill(const Surface& surface, const IntRect& clip, Rgba color, FillRule rule, bool antialias);
+    // The coverage of the outline inside clip (limited to the surface's possible size), handed to `sink`; without
+    // antialiasing every coverage is 0 or 255.
+    void Cover(const IntRect& clip, FillRule rule, bool antialias, CoverageSink& sink);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace swf
