@@ -288,12 +288,15 @@ void MainWindow::AfterMessage(UINT message, bool wasDragging) {
             }
             break;
         }
-        case WM_LBUTTONUP:
+        case WM_LBUTTONUP: {
             ::ReleaseCapture();
-            if (wasDragging && AnyDockingEdge(record) && state_.DockingEnabled) {
+            // A drag the timer ended on seeing the button up, just before this message, was still active for it.
+            const bool dragEnded = form_.Drag().TakeRelease() || wasDragging;
+            if (dragEnded && AnyDockingEdge(record) && state_.DockingEnabled) {
                 form_.Docking().EndDockMove();
             }
             break;
+        }
         default:
             break;
     }

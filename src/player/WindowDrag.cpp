@@ -75,6 +75,7 @@ bool WindowDrag::BeginWindowDrag() {
         return false;
     }
     BeginDrag(drag_, input_->Cursor());
+    releasedByTick_ = false;
     state.Dragging = true;
     return true;
 }
@@ -97,6 +98,8 @@ void WindowDrag::Tick() {
     in.floatingRect = ToRect(state.FloatingRect);
     const DragTickResult step = DragTick(drag_, in);
     if (step.ended) {
+        // The button-up message may still be on its way; it applies the drop as if the drag were still on.
+        releasedByTick_ = true;
         EndDrag();
         return;
     }

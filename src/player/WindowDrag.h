@@ -4,6 +4,8 @@
 // DragGeometry; this part reads the mouse and moves the window. Owned by the main form (MainForm::Drag()).
 #pragma once
 
+#include <utility>
+
 #include <windows.h>
 
 #include "player/DragGeometry.h"
@@ -41,6 +43,8 @@ public:
     // told in every case; the throwing behaviour takes over the last step of a drag that was under way.
     void EndDrag();
     bool Dragging() const { return drag_.dragging; }
+    // True once after a drag that a tick ended because the button was up, until the button-up message takes it.
+    bool TakeRelease() { return std::exchange(releasedByTick_, false); }
     bool Started() const { return drag_.started; }
 
     // The sizing frame's rectangle (WM_SIZING): limits, proportions, a docked bar's fixed size.
@@ -55,6 +59,7 @@ private:
     DragState drag_;
     DragInput systemInput_;
     DragInput* input_ = &systemInput_;
+    bool releasedByTick_ = false;
 };
 
 }  // namespace player

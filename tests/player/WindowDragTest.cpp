@@ -324,6 +324,31 @@ TEST_F(WindowDragTest, DockedBarDraggedAwayFloatsAndDroppedNearAnEdgeDocks) {
     EXPECT_EQ(b.right - b.left, 80);
 }
 
+// The timer can see the button up before the button-up message arrives; the drop still docks.
+TEST_F(WindowDragTest, DropDocksAlsoWhenTheTimerSawTheReleaseFirst) {
+    record.Set(fields::DockLeft, 1);
+    record.Set(fields::DockSize, 80);
+    record.Set(fields::HorizontalPlacement, 2);
+    Start();
+    const RECT work = WorkArea();
+    ASSERT_EQ(state->DockEdge, player::kDockFloating);
+    Press();
+    const RECT b = Bounds();
+    MoveBy(work.left + 5 - b.left, 0);
+    MoveBy(0, 0);
+    ASSERT_EQ(state->DockEdgeProposal, player::kDockLeft);
+    input.down = false;
+    form->Drag().Tick();
+    EXPECT_FALSE(form->Drag().Dragging()) << "the timer ended the drag";
+    SendMessageA(form->Handle(), WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(state->DockEdge, player::kDockLeft);
+    EXPECT_EQ(Bounds().left, work.left);
+    // A later button-up without a drag applies nothing again.
+    state->DockEdgeProposal = player::kDockFloating;
+    SendMessageA(form->Handle(), WM_LBUTTONUP, 0, 0);
+    EXPECT_EQ(state->DockEdge, player::kDockLeft);
+}
+
 TEST_F(WindowDragTest, BarDocksAgainWhenTheWorkAreaChanges) {
     record.Set(fields::DockRight, 1);
     record.Set(fields::DockSize, 60);
