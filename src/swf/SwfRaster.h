@@ -25,6 +25,10 @@ struct Surface {
     IntRect Bounds() const { return {0, 0, width, height}; }
 };
 
+// Sets the pixels of rect (within the surface) to one premultiplied value, 16 bytes a store where the processor
+// allows: the background under a frame.
+void FillRect(const Surface& surface, const IntRect& rect, uint32_t pixel);
+
 enum class FillRule { kEvenOdd, kNonZero };
 
 // Pixels [x, x + len) of one row, all covered to the same degree (0-255).
