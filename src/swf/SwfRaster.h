@@ -46,8 +46,9 @@ public:
     virtual void Row(int y, const CoverageRun* runs, int count) = 0;
 };
 
-// Anti-aliased filler of closed outlines (lines and quadratic curves, surface pixels) over FreeType's smooth
-// rasterizer: exact area coverage per pixel, composited with one colour.
+// Anti-aliased filler of closed outlines (lines and quadratic curves, surface pixels): the signed area of each
+// pixel cell the outline passes, summed along the rows, gives exact area coverage per pixel, composited with one
+// colour or handed out as runs.
 class Rasterizer {
 public:
     Rasterizer();
