@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -64,33 +65,50 @@ void OverRun(uint32_t* d, uint32_t* end, uint32_t src, uint32_t inverseAlpha) {
     }
 }
 
-// Runs composited with one colour straight into the surface.
+// Runs composited with one colour straight into the surface as they come.
 struct ColourPainter {
     const Surface* surface = nullptr;
     uint32_t full = 0;     // premultiplied colour
     uint32_t inverse = 0;  // 255 - alpha
     bool opaque = false;
+    uint32_t* row = nullptr;
 
-    void operator()(int y, const CoverageRun* runs, int count) const {
-        uint32_t* row = surface->Row(y);
-        for (int i = 0; i < count; ++i) {
-            uint32_t* d = row + runs[i].x;
-            uint32_t* const end = d + runs[i].len;
-            const uint32_t c = runs[i].coverage;
-            if (c == 255) {
-                // Interior: the colour itself, or one constant source over each pixel.
-                if (opaque) {
-                    FillRun(d, end, full);
-                } else {
-                    OverRun(d, end, full, inverse);
-                }
-                continue;
+    void BeginRow(int y) { row = surface->Row(y); }
+    void Run(int x, int len, uint32_t c) {
+        uint32_t* d = row + x;
+        uint32_t* const end = d + len;
+        if (c == 255) {
+            // Interior: the colour itself, or one constant source over each pixel.
+            if (opaque) {
+                FillRun(d, end, full);
+            } else {
+                OverRun(d, end, full, inverse);
             }
-            const uint32_t src = Scale(full, c);
-            const uint32_t inverseHere = 255 - (src >> 24);
-            for (; d != end; ++d) {
-                *d = Over(*d, src, inverseHere);
-            }
+            return;
+        }
+        const uint32_t src = Scale(full, c);
+        const uint32_t inverseHere = 255 - (src >> 24);
+        for (; d != end; ++d) {
+            *d = Over(*d, src, inverseHere);
+        }
+    }
+    void EndRow() {}
+};
+
+// Runs gathered a row at a time for a sink.
+struct SinkPainter {
+    CoverageSink* sink = nullptr;
+    CoverageRun* runs = nullptr;
+    int y = 0, count = 0;
+
+    void BeginRow(int row) {
+        y = row;
+        count = 0;
+    }
+    void Run(int x, int len, uint32_t c) { runs[count++] = {x, len, static_cast<uint8_t>(c)}; }
+    void EndRow() {
+        if (count > 0) {
+            sink->Row(y, runs, count);
         }
     }
 };
@@ -367,21 +385,25 @@ struct Rasterizer::Impl {
     template <bool evenOdd, bool antialias, class Paint>
     void Sweep(int bandTop, int rows, const IntRect& box, size_t stride, size_t words, Paint& paint) {
         const int width = box.right - box.left;
-        CoverageRun* const out = runs.data();
         for (int r = 0; r < rows; ++r) {
             float* row = cells.data() + static_cast<size_t>(r) * stride;
             uint64_t* bits = written.data() + static_cast<size_t>(r) * words;
-            // Runs come in order of x and leave no pixel out, so a run continues the last one when their
-            // coverage is the same.
-            int count = 0;
-            uint32_t last = 0;
+            paint.BeginRow(box.top + bandTop + r);
+            // Runs come in order of x and leave no pixel out: one is held back while the next ones continue it
+            // with the same coverage.
+            int heldX = 0, heldLen = 0;
+            uint32_t held = 0;
             auto emit = [&](int x, int len, uint32_t c) {
-                if (c == last && c != 0) {
-                    out[count - 1].len += len;
-                } else if (c != 0) {
-                    out[count++] = {box.left + x, len, static_cast<uint8_t>(c)};
+                if (c == held) {
+                    heldLen += len;
+                    return;
                 }
-                last = c;
+                if (held != 0) {
+                    paint.Run(box.left + heldX, heldLen, held);
+                }
+                heldX = x;
+                heldLen = len;
+                held = c;
             };
             float winding = 0;
             int at = 0;  // pixels before it are done
@@ -410,9 +432,10 @@ struct Rasterizer::Impl {
             if (at < width) {
                 emit(at, width - at, Coverage<evenOdd, antialias>(winding));
             }
-            if (count > 0) {
-                paint(box.top + bandTop + r, out, count);
+            if (held != 0) {
+                paint.Run(box.left + heldX, heldLen, held);
             }
+            paint.EndRow();
         }
     }
 
@@ -474,6 +497,9 @@ struct Rasterizer::Impl {
         }
         if (runs.size() < static_cast<size_t>(width)) {
             runs.resize(width);
+        }
+        if constexpr (std::is_same_v<Paint, SinkPainter>) {
+            paint.runs = runs.data();
         }
         if (bandRows >= height) {
             for (const Segment& s : segments) {
@@ -593,7 +619,8 @@ void Rasterizer::Fill(const Surface& surface, const IntRect& clip, Rgba color, F
 }
 
 void Rasterizer::Cover(const IntRect& clip, FillRule rule, bool antialias, CoverageSink& sink) {
-    auto paint = [&sink](int y, const CoverageRun* runs, int count) { sink.Row(y, runs, count); };
+    SinkPainter paint;
+    paint.sink = &sink;
     impl_->Draw(clip, rule, antialias, paint);
 }
 
