@@ -1,14 +1,9 @@
-// Anti-aliased filling of closed outlines over FreeType's smooth rasterizer.
+// Anti-aliased filling of closed outlines: signed area accumulated per cell into rows, then summed along each row.
 #include "swf/SwfRaster.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_MODULE_H
-#include FT_OUTLINE_H
-#include FT_RENDER_H
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -70,125 +65,89 @@ void OverRun(uint32_t* d, uint32_t* end, uint32_t src, uint32_t inverseAlpha) {
     }
 }
 
-// 26.6 fixed point, as FreeType takes coordinates.
-constexpr int64_t kOne = 64;
-// FreeType refuses outlines beyond 2^24 in 26.6 (262,144 pixels); farther points are clipped first.
-constexpr int64_t kGuard = 0xFFFFFF;
-// Point and contour indices of a FreeType outline are 16-bit.
-constexpr size_t kMaxOutline = 32767;
-
-// Where FreeType's spans go: one colour composited straight into the surface, or a sink that paints them.
-struct Paint {
+// Runs composited with one colour straight into the surface as they come.
+struct ColourPainter {
     const Surface* surface = nullptr;
-    CoverageSink* sink = nullptr;
     uint32_t full = 0;     // premultiplied colour
     uint32_t inverse = 0;  // 255 - alpha
     bool opaque = false;
-    bool antialias = true;
-};
+    uint32_t* row = nullptr;
 
-void PaintSpans(int y, int count, const FT_Span* spans, void* user) {
-    const Paint& p = *static_cast<const Paint*>(user);
-    // FreeType's y grows upwards: its scanline y is the surface row -y - 1.
-    if (p.sink) {
-        CoverageRun runs[64];
-        int n = 0;
-        for (int i = 0; i < count; ++i) {
-            uint32_t c = spans[i].coverage;
-            if (!p.antialias) {
-                c = c >= 128 ? 255 : 0;
-            }
-            if (c == 0) {
-                continue;
-            }
-            runs[n++] = {spans[i].x, spans[i].len, static_cast<uint8_t>(c)};
-            if (n == 64) {
-                p.sink->Row(-y - 1, runs, n);
-                n = 0;
-            }
-        }
-        if (n > 0) {
-            p.sink->Row(-y - 1, runs, n);
-        }
-        return;
-    }
-    uint32_t* row = p.surface->Row(-y - 1);
-    for (int i = 0; i < count; ++i) {
-        uint32_t c = spans[i].coverage;
-        if (!p.antialias) {
-            c = c >= 128 ? 255 : 0;
-        }
-        if (c == 0) {
-            continue;
-        }
-        uint32_t* d = row + spans[i].x;
-        uint32_t* const end = d + spans[i].len;
+    void BeginRow(int y) { row = surface->Row(y); }
+    void Run(int x, int len, uint32_t c) {
+        uint32_t* d = row + x;
+        uint32_t* const end = d + len;
         if (c == 255) {
             // Interior: the colour itself, or one constant source over each pixel.
-            if (p.opaque) {
-                FillRun(d, end, p.full);
+            if (opaque) {
+                FillRun(d, end, full);
             } else {
-                OverRun(d, end, p.full, p.inverse);
+                OverRun(d, end, full, inverse);
             }
-            continue;
+            return;
         }
-        const uint32_t src = Scale(p.full, c);
-        const uint32_t inverse = 255 - (src >> 24);
+        const uint32_t src = Scale(full, c);
+        const uint32_t inverseHere = 255 - (src >> 24);
         for (; d != end; ++d) {
-            *d = Over(*d, src, inverse);
+            *d = Over(*d, src, inverseHere);
         }
     }
-}
+    void EndRow() {}
+};
 
-int64_t ToFixed(double v) {
-    // Clamped before the conversion: such points are clipped before FreeType sees them.
-    return static_cast<int64_t>(std::llround(std::clamp(v, -1e12, 1e12) * kOne));
-}
+// Runs gathered a row at a time for a sink.
+struct SinkPainter {
+    CoverageSink* sink = nullptr;
+    CoverageRun* runs = nullptr;
+    int y = 0, count = 0;
 
-int64_t FloorPixel(int64_t v) {
-    return v >= 0 ? v / kOne : -((-v + kOne - 1) / kOne);
-}
+    void BeginRow(int row) {
+        y = row;
+        count = 0;
+    }
+    void Run(int x, int len, uint32_t c) { runs[count++] = {x, len, static_cast<uint8_t>(c)}; }
+    void EndRow() {
+        if (count > 0) {
+            sink->Row(y, runs, count);
+        }
+    }
+};
+
+// Coordinates beyond this are clamped when they are added; everything that far out is clipped away anyway, and the
+// clipping arithmetic stays well inside a double's range.
+constexpr double kFar = 1e12;
+// Spans are limited to what a surface can be.
+constexpr int kMaxSide = 32767;
+// The accumulation buffer holds at most this many cells; taller outlines go in bands of rows.
+constexpr size_t kMaxCells = size_t(1) << 18;
+// Curves are flattened to within this distance (pixels) of the true curve.
+constexpr double kFlatness = 1.0 / 32;
+
+// A line segment relative to the box being drawn, in pixels, y down.
+struct Segment {
+    float x0, y0, x1, y1;
+};
 
 }  // namespace
 
 struct Rasterizer::Impl {
     struct Point {
-        int64_t x, y;  // 26.6, y down as on the surface
+        double x, y;
     };
     std::vector<Point> points;
-    std::vector<char> tags;    // FT_CURVE_TAG_ON or FT_CURVE_TAG_CONIC
-    std::vector<size_t> ends;  // each contour's last point
+    std::vector<char> control;  // 1 for the control point of a quadratic curve to the next point
+    std::vector<size_t> ends;   // each contour's last point
     size_t contourStart = 0;
     bool open = false;
     bool broken = false;  // the open contour has a point that is no number
 
-    FT_Library library = nullptr;
-    bool libraryTried = false;
-    std::vector<FT_Vector> ftPoints;
-    std::vector<char> ftTags;
-    std::vector<short> ftContours;
-    // Scratch of the clipping path.
-    std::vector<Point> flat, clipped;
-    std::vector<size_t> flatEnds;
-
-    ~Impl() {
-        if (library) {
-            FT_Done_FreeType(library);
-        }
-    }
-
-    bool Library() {
-        if (!libraryTried) {
-            libraryTried = true;
-            if (FT_Init_FreeType(&library) != 0) {
-                library = nullptr;
-            } else if (FT_Module smooth = FT_Get_Module(library, "smooth")) {
-                // The anti-aliasing rasterizer answers every outline; the monochrome one is never asked first.
-                FT_Set_Renderer(library, reinterpret_cast<FT_Renderer>(smooth), 0, nullptr);
-            }
-        }
-        return library != nullptr;
-    }
+    // Scratch kept between fills: segments of the outline in the box, the cells of one band (left all zero after
+    // every band), a bit per cell that was written, and one row of runs.
+    std::vector<Segment> segments;
+    std::vector<float> cells;
+    std::vector<uint64_t> written;
+    std::vector<CoverageRun> runs;
+    std::vector<const Segment*> active;
 
     void Close() {
         if (!open) {
@@ -197,212 +156,376 @@ struct Rasterizer::Impl {
         open = false;
         if (broken || points.size() - contourStart < 2) {
             points.resize(contourStart);
-            tags.resize(contourStart);
+            control.resize(contourStart);
         } else {
             ends.push_back(points.size() - 1);
         }
         broken = false;
     }
 
-    void Add(double x, double y, char tag) {
+    void Add(double x, double y, char isControl) {
         if (!std::isfinite(x) || !std::isfinite(y)) {
             broken = true;
             return;
         }
-        points.push_back({ToFixed(x), ToFixed(y)});
-        tags.push_back(tag);
+        points.push_back({std::clamp(x, -kFar, kFar), std::clamp(y, -kFar, kFar)});
+        control.push_back(isControl);
     }
 
-    // One outline (points [from, to) with contour ends relative to nothing) handed to FreeType.
-    void Render(const std::vector<Point>& pts,
-                const std::vector<char>* curveTags,
-                const std::vector<size_t>& contourEnds,
-                const IntRect& box,
-                FillRule rule,
-                Paint& paint) {
-        ftPoints.resize(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i) {
-            ftPoints[i].x = static_cast<FT_Pos>(pts[i].x);
-            ftPoints[i].y = static_cast<FT_Pos>(-pts[i].y);
-        }
-        if (curveTags) {
-            ftTags = *curveTags;
-        } else {
-            ftTags.assign(pts.size(), FT_CURVE_TAG_ON);
-        }
-        ftContours.resize(contourEnds.size());
-        for (size_t i = 0; i < contourEnds.size(); ++i) {
-            ftContours[i] = static_cast<short>(contourEnds[i]);
-        }
-        FT_Outline outline{};
-        outline.n_points = static_cast<short>(ftPoints.size());
-        outline.n_contours = static_cast<short>(ftContours.size());
-        outline.points = ftPoints.data();
-        outline.tags = ftTags.data();
-        outline.contours = ftContours.data();
-        outline.flags = rule == FillRule::kEvenOdd ? FT_OUTLINE_EVEN_ODD_FILL : FT_OUTLINE_NONE;
-        FT_Raster_Params params{};
-        params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-        params.gray_spans = PaintSpans;
-        params.user = &paint;
-        params.clip_box.xMin = box.left;
-        params.clip_box.xMax = box.right;
-        params.clip_box.yMin = -box.bottom;
-        params.clip_box.yMax = -box.top;
-        FT_Outline_Render(library, &outline, &params);
-    }
-
-    // The outline as polygons (curves flattened), for the clipping path.
-    void Flatten() {
-        flat.clear();
-        flatEnds.clear();
-        size_t start = 0;
-        for (size_t end : ends) {
-            for (size_t i = start; i <= end; ++i) {
-                if (tags[i] != FT_CURVE_TAG_CONIC) {
-                    flat.push_back(points[i]);
-                    continue;
-                }
-                const Point a = flat.back(), c = points[i], b = i + 1 <= end ? points[i + 1] : points[start];
-                const double ddx = double(a.x) - 2.0 * c.x + b.x, ddy = double(a.y) - 2.0 * c.y + b.y;
-                const double deviation = std::sqrt(ddx * ddx + ddy * ddy) / 4 / kOne;
-                const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(deviation / 0.1))), 1, 64);
-                for (int k = 1; k < n; ++k) {
-                    const double t = double(k) / n, u = 1 - t;
-                    flat.push_back({std::llround(u * u * a.x + 2 * u * t * c.x + t * t * b.x),
-                                    std::llround(u * u * a.y + 2 * u * t * c.y + t * t * b.y)});
-                }
-            }
-            flatEnds.push_back(flat.size() - 1);
-            start = end + 1;
-        }
-    }
-
-    // The flattened polygons clipped to [left, right] x [top, bottom] (26.6): every segment is cut where it
-    // crosses a side of the box and its points are clamped into it. Parts beyond the top or bottom become
-    // horizontal runs on that side, which cover nothing; parts beyond the left or right become vertical runs on
-    // it, which keep their winding for the pixels to their right. Inside the box the coverage is unchanged.
-    // Runs along one side are merged, so the result stays small however large the polygons.
-    void Clip(int64_t left, int64_t top, int64_t right, int64_t bottom, std::vector<size_t>& clippedEnds) {
-        clipped.clear();
-        clippedEnds.clear();
-        auto clamp = [&](double x, double y) {
-            return Point{std::llround(std::clamp<double>(x, left, right)),
-                         std::llround(std::clamp<double>(y, top, bottom))};
-        };
-        auto onOneSide = [&](const Point& a, const Point& b, const Point& c) {
-            return (a.x == b.x && b.x == c.x && (a.x == left || a.x == right)) ||
-                   (a.y == b.y && b.y == c.y && (a.y == top || a.y == bottom));
-        };
-        auto push = [&](size_t from, const Point& p) {
-            const size_t n = clipped.size() - from;
-            if (n >= 1 && clipped.back().x == p.x && clipped.back().y == p.y) {
-                return;
-            }
-            if (n >= 2 && onOneSide(clipped[clipped.size() - 2], clipped.back(), p)) {
-                clipped.back() = p;
-                return;
-            }
-            clipped.push_back(p);
-        };
-        size_t start = 0;
-        for (size_t end : flatEnds) {
-            const size_t from = clipped.size();
-            for (size_t i = start; i <= end; ++i) {
-                const Point& p = flat[i];
-                const Point& q = flat[i == end ? start : i + 1];
-                push(from, clamp(double(p.x), double(p.y)));
-                double cuts[4];
-                int n = 0;
-                const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
-                for (int64_t side : {left, right}) {
-                    if (dx != 0) {
-                        const double t = (side - double(p.x)) / dx;
-                        if (t > 0 && t < 1) {
-                            cuts[n++] = t;
-                        }
-                    }
-                }
-                for (int64_t side : {top, bottom}) {
-                    if (dy != 0) {
-                        const double t = (side - double(p.y)) / dy;
-                        if (t > 0 && t < 1) {
-                            cuts[n++] = t;
-                        }
-                    }
-                }
-                std::sort(cuts, cuts + n);
-                for (int k = 0; k < n; ++k) {
-                    push(from, clamp(p.x + cuts[k] * dx, p.y + cuts[k] * dy));
-                }
-            }
-            // The closing joint too: the last point may continue a run that the first one starts.
-            while (clipped.size() - from >= 3 &&
-                   onOneSide(clipped[clipped.size() - 2], clipped.back(), clipped[from])) {
-                clipped.pop_back();
-            }
-            if (clipped.size() - from >= 3) {
-                clippedEnds.push_back(clipped.size() - 1);
-            } else {
-                clipped.resize(from);  // a closed run on one line covers nothing
-            }
-            start = end + 1;
-        }
-    }
-
-    // Outlines FreeType cannot take as they are (too far out, or too many points): clipped to the box, and drawn in
-    // bands of rows small enough for its indices.
-    void RenderClipped(const IntRect& box, FillRule rule, Paint& paint) {
-        Flatten();
-        std::vector<size_t> clippedEnds;
-        std::vector<std::pair<int, int>> bands{{box.top, box.bottom}};
-        while (!bands.empty()) {
-            const auto [top, bottom] = bands.back();
-            bands.pop_back();
-            Clip((box.left - 1) * kOne, (top - 1) * kOne, (box.right + 1) * kOne, (bottom + 1) * kOne, clippedEnds);
-            if (clippedEnds.empty()) {
-                continue;
-            }
-            if (clipped.size() <= kMaxOutline && clippedEnds.size() <= kMaxOutline) {
-                Render(clipped, nullptr, clippedEnds, {box.left, top, box.right, bottom}, rule, paint);
-            } else if (bottom - top > 1) {
-                const int middle = top + (bottom - top) / 2;
-                bands.emplace_back(middle, bottom);
-                bands.emplace_back(top, middle);
-            }
-            // A single row with more than 32,767 corners inside it is left out.
-        }
-    }
-    // The outline inside clip, through FreeType directly or clipped and in bands.
-    void Draw(const IntRect& clipIn, FillRule rule, Paint& paint) {
-        Close();
-        // FreeType hands out span positions as 16-bit numbers.
-        const IntRect clip = clipIn.Intersect({0, 0, 32767, 32767});
-        if (ends.empty() || clip.Empty() || !Library()) {
+    // A line of the outline, clipped to the box [left, right] x [top, bottom]: parts above or below it are dropped,
+    // parts left of it become vertical lines on its left side (they keep their winding for the pixels to their
+    // right), parts right of it are dropped. Inside the box the coverage is unchanged.
+    void AddLine(double x0, double y0, double x1, double y1, double left, double top, double right, double bottom) {
+        if (y0 == y1 || (y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom) || (x0 >= right && x1 >= right)) {
             return;
         }
-        int64_t minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+        if (y0 < top || y0 > bottom || y1 < top || y1 > bottom) {
+            const double dxdy = (x1 - x0) / (y1 - y0);
+            auto atY = [&](double y) { return x0 + (y - y0) * dxdy; };
+            double ya = std::clamp(y0, top, bottom), yb = std::clamp(y1, top, bottom);
+            const double xa = ya == y0 ? x0 : atY(ya), xb = yb == y1 ? x1 : atY(yb);
+            x0 = xa;
+            y0 = ya;
+            x1 = xb;
+            y1 = yb;
+            if (y0 == y1) {
+                return;
+            }
+        }
+        const float fl = static_cast<float>(left), ft = static_cast<float>(top);
+        auto push = [&](double ax, double ay, double bx, double by) {
+            const float fay = static_cast<float>(ay - ft), fby = static_cast<float>(by - ft);
+            if (fay != fby) {  // a line too flat for floats covers nothing
+                segments.push_back({static_cast<float>(std::clamp(ax, left, right) - fl), fay,
+                                    static_cast<float>(std::clamp(bx, left, right) - fl), fby});
+            }
+        };
+        if (x0 >= left && x1 >= left && x0 <= right && x1 <= right) {
+            push(x0, y0, x1, y1);
+            return;
+        }
+        // Cut where the line crosses the box's left and right sides; each piece lies on one side or inside.
+        double cuts[4] = {0, 1, 1, 1};
+        int n = 1;
+        const double dx = x1 - x0;
+        for (double side : {left, right}) {
+            if (dx != 0) {
+                const double t = (side - x0) / dx;
+                if (t > 0 && t < 1) {
+                    cuts[n++] = t;
+                }
+            }
+        }
+        if (n == 3 && cuts[1] > cuts[2]) {
+            std::swap(cuts[1], cuts[2]);
+        }
+        cuts[n] = 1;
+        const double dy = y1 - y0;
+        for (int k = 0; k < n; ++k) {
+            const double ta = cuts[k], tb = cuts[k + 1];
+            const double ya = k == 0 ? y0 : y0 + ta * dy, yb = k + 1 == n ? y1 : y0 + tb * dy;
+            const double middle = x0 + (ta + tb) / 2 * dx;
+            if (middle >= right) {
+                continue;
+            }
+            if (middle <= left) {
+                push(left, ya, left, yb);
+            } else {
+                push(k == 0 ? x0 : x0 + ta * dx, ya, k + 1 == n ? x1 : x0 + tb * dx, yb);
+            }
+        }
+    }
+
+    // The outline as lines within the box: curves flattened adaptively (those that lie wholly above, below or right
+    // of the box need no flattening; wholly left of it, their chord carries the same winding).
+    void BuildSegments(double left, double top, double right, double bottom) {
+        segments.clear();
+        size_t start = 0;
+        for (size_t end : ends) {
+            Point from = points[start];
+            for (size_t i = start + 1; i <= end;) {
+                if (!control[i]) {
+                    AddLine(from.x, from.y, points[i].x, points[i].y, left, top, right, bottom);
+                    from = points[i++];
+                    continue;
+                }
+                // A control point is never last but for a curve back to the contour's start.
+                const Point c = points[i], to = i + 1 <= end ? points[i + 1] : points[start];
+                AddCurve(from, c, to, left, top, right, bottom);
+                from = to;
+                i += 2;
+            }
+            // The closing line (nothing when the last curve came back to the start).
+            AddLine(from.x, from.y, points[start].x, points[start].y, left, top, right, bottom);
+            start = end + 1;
+        }
+    }
+
+    void
+    AddCurve(const Point& from, const Point& c, const Point& to, double left, double top, double right, double bottom) {
+        const double minY = std::min({from.y, c.y, to.y}), maxY = std::max({from.y, c.y, to.y});
+        const double minX = std::min({from.x, c.x, to.x}), maxX = std::max({from.x, c.x, to.x});
+        if (maxY <= top || minY >= bottom || minX >= right || maxX <= left) {
+            AddLine(from.x, from.y, to.x, to.y, left, top, right, bottom);
+            return;
+        }
+        const double ddx = from.x - 2 * c.x + to.x, ddy = from.y - 2 * c.y + to.y;
+        const double deviation = std::sqrt(ddx * ddx + ddy * ddy) / 4;
+        const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(deviation / kFlatness))), 1, 256);
+        const double ax = 2 * (c.x - from.x), ay = 2 * (c.y - from.y);
+        Point p = from;
+        for (int k = 1; k < n; ++k) {
+            const double t = double(k) / n;
+            const Point q{from.x + t * (ax + t * ddx), from.y + t * (ay + t * ddy)};
+            AddLine(p.x, p.y, q.x, q.y, left, top, right, bottom);
+            p = q;
+        }
+        AddLine(p.x, p.y, to.x, to.y, left, top, right, bottom);
+    }
+
+    // One segment's signed area into the cells of rows [bandTop, bandTop + rows) (row-relative to the band): each
+    // cell gets the share of the segment's height times the part of the pixel right of it that is not yet counted
+    // in the cells to its left, so that the sum of a row's cells up to a pixel is that pixel's winding-weighted
+    // coverage.
+    void Deposit(const Segment& s, int bandTop, int rows, size_t stride, size_t words) {
+        float x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;
+        float dir = 1;
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            dir = -1;
+        }
+        const float bandTopF = static_cast<float>(bandTop), bandBottomF = static_cast<float>(bandTop + rows);
+        const float ylo = std::max(y0, bandTopF), yhi = std::min(y1, bandBottomF);
+        if (!(ylo < yhi)) {
+            return;
+        }
+        const float dxdy = (x1 - x0) / (y1 - y0);
+        const float xmin = std::min(x0, x1), xmax = std::max(x0, x1);
+        float x = ylo == y0 ? x0 : std::min(std::max(x0 + (ylo - y0) * dxdy, xmin), xmax);
+        // All values are at least zero here: truncation is the floor.
+        const int yStart = static_cast<int>(ylo);
+        int yEnd = static_cast<int>(yhi);
+        yEnd += static_cast<float>(yEnd) < yhi;
+        for (int y = yStart; y < yEnd; ++y) {
+            const bool last = y + 1 == yEnd;
+            const float dy = (last ? yhi : static_cast<float>(y + 1)) - (y == yStart ? ylo : static_cast<float>(y));
+            const float xnext = last && yhi == y1 ? x1 : std::min(std::max(x + dxdy * dy, xmin), xmax);
+            const float d = dy * dir;
+            float* row = cells.data() + static_cast<size_t>(y - bandTop) * stride;
+            uint64_t* bits = written.data() + static_cast<size_t>(y - bandTop) * words;
+            const float xa = std::min(x, xnext), xb = std::max(x, xnext);
+            const int ia = static_cast<int>(xa);
+            const float xaFloor = static_cast<float>(ia);
+            int ib = static_cast<int>(xb);
+            ib += static_cast<float>(ib) < xb;
+            if (ib <= ia + 1) {
+                const float middle = 0.5f * (x + xnext) - xaFloor;
+                row[ia] += d - d * middle;
+                row[ia + 1] += d * middle;
+                bits[ia >> 6] |= uint64_t(1) << (ia & 63);
+                bits[(ia + 1) >> 6] |= uint64_t(1) << ((ia + 1) & 63);
+            } else {
+                const float s1 = 1.0f / (xb - xa);
+                const float fa = xa - xaFloor;
+                const float a0 = 0.5f * s1 * (1.0f - fa) * (1.0f - fa);
+                const float fb = xb - static_cast<float>(ib) + 1.0f;
+                const float am = 0.5f * s1 * fb * fb;
+                row[ia] += d * a0;
+                if (ib == ia + 2) {
+                    row[ia + 1] += d * (1.0f - a0 - am);
+                } else {
+                    const float a1 = s1 * (1.5f - fa);
+                    row[ia + 1] += d * (a1 - a0);
+                    const float step = d * s1;
+                    for (int i = ia + 2; i < ib - 1; ++i) {
+                        row[i] += step;
+                    }
+                    const float a2 = a1 + static_cast<float>(ib - ia - 3) * s1;
+                    row[ib - 1] += d * (1.0f - a2 - am);
+                }
+                row[ib] += d * am;
+                Mark(bits, ia, ib);
+            }
+            x = xnext;
+        }
+    }
+
+    static void Mark(uint64_t* bits, int from, int to) {
+        const int first = from >> 6, last = to >> 6;
+        const uint64_t low = ~uint64_t(0) << (from & 63), high = ~uint64_t(0) >> (63 - (to & 63));
+        if (first == last) {
+            bits[first] |= low & high;
+            return;
+        }
+        bits[first] |= low;
+        for (int w = first + 1; w < last; ++w) {
+            bits[w] = ~uint64_t(0);
+        }
+        bits[last] |= high;
+    }
+
+    // The coverage (0-255) of a summed winding under the fill rule.
+    template <bool evenOdd, bool antialias>
+    static uint32_t Coverage(float winding) {
+        float a = std::fabs(winding);
+        if (evenOdd) {
+            if (a > 1) {
+                a -= 2 * std::floor(a * 0.5f);
+                a = a > 1 ? 2 - a : a;
+            }
+        } else {
+            a = std::min(a, 1.0f);
+        }
+        const uint32_t c = static_cast<uint32_t>(a * 255 + 0.5f);
+        return antialias ? c : (c >= 128 ? 255u : 0u);
+    }
+
+    // Rows of the band summed along x into runs of one coverage, handed to paint; the cells and bits are left zero.
+    template <bool evenOdd, bool antialias, class Paint>
+    void Sweep(int bandTop, int rows, const IntRect& box, size_t stride, size_t words, Paint& paint) {
+        const int width = box.right - box.left;
+        for (int r = 0; r < rows; ++r) {
+            float* row = cells.data() + static_cast<size_t>(r) * stride;
+            uint64_t* bits = written.data() + static_cast<size_t>(r) * words;
+            paint.BeginRow(box.top + bandTop + r);
+            // Runs come in order of x and leave no pixel out: one is held back while the next ones continue it
+            // with the same coverage.
+            int heldX = 0, heldLen = 0;
+            uint32_t held = 0;
+            auto emit = [&](int x, int len, uint32_t c) {
+                if (c == held) {
+                    heldLen += len;
+                    return;
+                }
+                if (held != 0) {
+                    paint.Run(box.left + heldX, heldLen, held);
+                }
+                heldX = x;
+                heldLen = len;
+                held = c;
+            };
+            float winding = 0;
+            int at = 0;  // pixels before it are done
+            for (size_t w = 0; w < words; ++w) {
+                uint64_t word = bits[w];
+                if (word == 0) {
+                    continue;
+                }
+                bits[w] = 0;
+                do {
+                    const int x = static_cast<int>(w * 64) + __builtin_ctzll(word);
+                    word &= word - 1;
+                    if (x >= width) {
+                        row[x] = 0;  // the cells past the last pixel only close the row's sum
+                        continue;
+                    }
+                    if (x > at) {
+                        emit(at, x - at, Coverage<evenOdd, antialias>(winding));
+                    }
+                    winding += row[x];
+                    row[x] = 0;
+                    emit(x, 1, Coverage<evenOdd, antialias>(winding));
+                    at = x + 1;
+                } while (word != 0);
+            }
+            if (at < width) {
+                emit(at, width - at, Coverage<evenOdd, antialias>(winding));
+            }
+            if (held != 0) {
+                paint.Run(box.left + heldX, heldLen, held);
+            }
+            paint.EndRow();
+        }
+    }
+
+    template <class Paint>
+    void Sweep(int bandTop,
+               int rows,
+               const IntRect& box,
+               size_t stride,
+               size_t words,
+               FillRule rule,
+               bool antialias,
+               Paint& paint) {
+        if (rule == FillRule::kEvenOdd) {
+            antialias ? Sweep<true, true>(bandTop, rows, box, stride, words, paint)
+                      : Sweep<true, false>(bandTop, rows, box, stride, words, paint);
+        } else {
+            antialias ? Sweep<false, true>(bandTop, rows, box, stride, words, paint)
+                      : Sweep<false, false>(bandTop, rows, box, stride, words, paint);
+        }
+    }
+
+    // The outline inside clip, a band of rows at a time.
+    template <class Paint>
+    void Draw(const IntRect& clipIn, FillRule rule, bool antialias, Paint& paint) {
+        Close();
+        const IntRect clip = clipIn.Intersect({0, 0, kMaxSide, kMaxSide});
+        if (ends.empty() || clip.Empty()) {
+            return;
+        }
+        double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
         for (const Point& p : points) {
             minX = std::min(minX, p.x);
             maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y);
             maxY = std::max(maxY, p.y);
         }
-        // The outline's box (curves lie inside their control points' box) within the clip: the rows FreeType
-        // sweeps.
-        const IntRect box =
-            clip.Intersect({static_cast<int>(std::clamp<int64_t>(FloorPixel(minX), -1, clip.right)),
-                            static_cast<int>(std::clamp<int64_t>(FloorPixel(minY), -1, clip.bottom)),
-                            static_cast<int>(std::clamp<int64_t>(FloorPixel(maxX) + 1, -1, clip.right)),
-                            static_cast<int>(std::clamp<int64_t>(FloorPixel(maxY) + 1, -1, clip.bottom))});
+        // The outline's box (curves lie inside their control points' box) within the clip.
+        const IntRect box = clip.Intersect({static_cast<int>(std::clamp(std::floor(minX), -1.0, 1.0 * kMaxSide)),
+                                            static_cast<int>(std::clamp(std::floor(minY), -1.0, 1.0 * kMaxSide)),
+                                            static_cast<int>(std::clamp(std::floor(maxX) + 1, -1.0, 1.0 * kMaxSide)),
+                                            static_cast<int>(std::clamp(std::floor(maxY) + 1, -1.0, 1.0 * kMaxSide))});
         if (box.Empty()) {
             return;
         }
-        const bool fits = minX >= -kGuard && maxX <= kGuard && minY >= -kGuard && maxY <= kGuard;
-        if (fits && points.size() <= kMaxOutline && ends.size() <= kMaxOutline) {
-            Render(points, &tags, ends, box, rule, paint);
-        } else {
-            RenderClipped(box, rule, paint);
+        BuildSegments(box.left, box.top, box.right, box.bottom);
+        if (segments.empty()) {
+            return;
+        }
+        const int width = box.right - box.left, height = box.bottom - box.top;
+        // A cell past the last pixel takes what a line on the right side leaves for the next pixel.
+        const size_t stride = static_cast<size_t>(width) + 2;
+        const size_t words = (stride + 63) / 64;
+        const int bandRows = static_cast<int>(std::clamp<size_t>(kMaxCells / stride, 1, static_cast<size_t>(height)));
+        if (cells.size() < stride * bandRows) {
+            cells.resize(stride * bandRows, 0.0f);
+        }
+        if (written.size() < words * bandRows) {
+            written.resize(words * bandRows, 0);
+        }
+        if (runs.size() < static_cast<size_t>(width)) {
+            runs.resize(width);
+        }
+        if constexpr (std::is_same_v<Paint, SinkPainter>) {
+            paint.runs = runs.data();
+        }
+        if (bandRows >= height) {
+            for (const Segment& s : segments) {
+                Deposit(s, 0, height, stride, words);
+            }
+            Sweep(0, height, box, stride, words, rule, antialias, paint);
+            return;
+        }
+        // In bands: the segments by their top, and those that reach into the band at hand.
+        std::sort(segments.begin(), segments.end(),
+                  [](const Segment& a, const Segment& b) { return std::min(a.y0, a.y1) < std::min(b.y0, b.y1); });
+        active.clear();
+        size_t next = 0;
+        for (int bandTop = 0; bandTop < height; bandTop += bandRows) {
+            const int rows = std::min(bandRows, height - bandTop);
+            const float bandBottom = static_cast<float>(bandTop + rows);
+            for (; next < segments.size() && std::min(segments[next].y0, segments[next].y1) < bandBottom; ++next) {
+                active.push_back(&segments[next]);
+            }
+            for (const Segment* s : active) {
+                Deposit(*s, bandTop, rows, stride, words);
+            }
+            active.erase(std::remove_if(active.begin(), active.end(),
+                                        [&](const Segment* s) { return std::max(s->y0, s->y1) <= bandBottom; }),
+                         active.end());
+            Sweep(bandTop, rows, box, stride, words, rule, antialias, paint);
         }
     }
 };
@@ -415,13 +538,20 @@ IntRect IntRect::Intersect(const IntRect& o) const {
     return r;
 }
 
+void FillRect(const Surface& surface, const IntRect& rect, uint32_t pixel) {
+    const IntRect r = rect.Intersect(surface.Bounds());
+    for (int y = r.top; y < r.bottom; ++y) {
+        FillRun(surface.Row(y) + r.left, surface.Row(y) + r.right, pixel);
+    }
+}
+
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
 
 Rasterizer::~Rasterizer() = default;
 
 void Rasterizer::Reset() {
     impl_->points.clear();
-    impl_->tags.clear();
+    impl_->control.clear();
     impl_->ends.clear();
     impl_->open = false;
     impl_->broken = false;
@@ -435,7 +565,7 @@ void Rasterizer::MoveTo(double x, double y) {
     impl_->Close();
     impl_->contourStart = impl_->points.size();
     impl_->open = true;
-    impl_->Add(x, y, FT_CURVE_TAG_ON);
+    impl_->Add(x, y, 0);
 }
 
 void Rasterizer::LineTo(double x, double y) {
@@ -443,7 +573,7 @@ void Rasterizer::LineTo(double x, double y) {
         MoveTo(x, y);
         return;
     }
-    impl_->Add(x, y, FT_CURVE_TAG_ON);
+    impl_->Add(x, y, 0);
 }
 
 void Rasterizer::QuadTo(double cx, double cy, double x, double y) {
@@ -451,8 +581,8 @@ void Rasterizer::QuadTo(double cx, double cy, double x, double y) {
         MoveTo(x, y);
         return;
     }
-    impl_->Add(cx, cy, FT_CURVE_TAG_CONIC);
-    impl_->Add(x, y, FT_CURVE_TAG_ON);
+    impl_->Add(cx, cy, 1);
+    impl_->Add(x, y, 0);
 }
 
 void Rasterizer::AddPolygon(const double* xy, int points) {
@@ -479,21 +609,19 @@ void Rasterizer::Fill(const Surface& surface, const IntRect& clip, Rgba color, F
     if (color.a == 0) {
         return;
     }
-    Paint paint;
+    ColourPainter paint;
     paint.surface = &surface;
     const uint32_t a = color.a;
     paint.full = (a << 24) | Scale((uint32_t(color.r) << 16) | (uint32_t(color.g) << 8) | color.b, a);
     paint.inverse = 255 - a;
     paint.opaque = a == 255;
-    paint.antialias = antialias;
-    impl_->Draw(clip.Intersect(surface.Bounds()), rule, paint);
+    impl_->Draw(clip.Intersect(surface.Bounds()), rule, antialias, paint);
 }
 
 void Rasterizer::Cover(const IntRect& clip, FillRule rule, bool antialias, CoverageSink& sink) {
-    Paint paint;
+    SinkPainter paint;
     paint.sink = &sink;
-    paint.antialias = antialias;
-    impl_->Draw(clip, rule, paint);
+    impl_->Draw(clip, rule, antialias, paint);
 }
 
 }  // namespace swf

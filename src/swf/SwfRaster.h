@@ -25,6 +25,10 @@ struct Surface {
     IntRect Bounds() const { return {0, 0, width, height}; }
 };
 
+// Sets the pixels of rect (within the surface) to one premultiplied value, 16 bytes a store where the processor
+// allows: the background under a frame.
+void FillRect(const Surface& surface, const IntRect& rect, uint32_t pixel);
+
 enum class FillRule { kEvenOdd, kNonZero };
 
 // Pixels [x, x + len) of one row, all covered to the same degree (0-255).
@@ -42,8 +46,9 @@ public:
     virtual void Row(int y, const CoverageRun* runs, int count) = 0;
 };
 
-// Anti-aliased filler of closed outlines (lines and quadratic curves, surface pixels) over FreeType's smooth
-// rasterizer: exact area coverage per pixel, composited with one colour.
+// Anti-aliased filler of closed outlines (lines and quadratic curves, surface pixels): the signed area of each
+// pixel cell the outline passes, summed along the rows, gives exact area coverage per pixel, composited with one
+// colour or handed out as runs.
 class Rasterizer {
 public:
     Rasterizer();

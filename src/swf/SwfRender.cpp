@@ -212,9 +212,7 @@ void RenderDisplayList(const Movie& movie,
     if (options.paintBackground) {
         Rgba b = options.background;
         uint32_t px = 0xFF000000u | (static_cast<uint32_t>(b.r) << 16) | (static_cast<uint32_t>(b.g) << 8) | b.b;
-        for (int y = clip.top; y < clip.bottom; ++y) {
-            std::fill(surface.Row(y) + clip.left, surface.Row(y) + clip.right, px);
-        }
+        FillRect(surface, clip, px);
     }
     Rasterizer raster;
     for (const auto& [depth, placement] : display) {

@@ -1,8 +1,8 @@
 // The rasterizer against a reference: the scanline filler the engine drew with before (several sub-scanlines per
 // pixel row, exact horizontal coverage), kept here as the yardstick. With many sub-scanlines its coverage is exact
 // to a fraction of a level, so the two must agree to rounding; with its own 8 it is off by up to an eighth of a
-// pixel on flat edges. Also: fill paths built from a shape's edge records, and outlines too far out or too large
-// for FreeType's own limits.
+// pixel on flat edges. Also: fill paths built from a shape's edge records, outlines far beyond the surface or with
+// very many corners, and outlines drawn in bands of rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,7 +228,7 @@ Contour Star(double cx, double cy, double radius) {
 struct Case {
     const char* name;
     std::vector<Contour> contours;
-    // Channel levels allowed: FreeType takes points to 1/64 pixel and flattens curves to about 1/16 pixel.
+    // Channel levels allowed: coverage is summed in single precision, and curves are flattened to 1/32 pixel.
     int tolerance;
 };
 
@@ -251,18 +251,21 @@ std::vector<Case> Cases() {
         {"circle of curves", {Circle(8, 6, 5.3)}, 16},
         {"sub-pixel circle", {Circle(4.4, 4.6, 0.7), Circle(10.5, 6.5, 0.35)}, 16},
         {"ring: circle in circle", {Circle(8, 6, 5.6), Circle(8.2, 6.1, 2.9)}, 16},
+        {"circle cut by the left and top sides", {Circle(1.5, 2.25, 4.2)}, 16},
+        {"triangle past the right and bottom sides", {Polygon({6.5, 3.2, 19.3, 7.9, 9.1, 14.6})}, 2},
     };
 }
 
 TEST(RasterizerReference, ShapesMatchTheOldFillerToRounding) {
     const swf::Rgba colours[] = {{200, 30, 90, 255}, {20, 220, 120, 160}};
+    swf::Rasterizer r;  // one for all: nothing of one fill may stay behind for the next
     for (const Case& c : Cases()) {
         for (auto rule : {swf::FillRule::kNonZero, swf::FillRule::kEvenOdd}) {
             for (const swf::Rgba& colour : colours) {
                 SCOPED_TRACE(std::string(c.name) + (rule == swf::FillRule::kNonZero ? ", non-zero" : ", even-odd") +
                              (colour.a == 255 ? ", opaque" : ", translucent"));
                 Canvas got = Checked(16, 12), fine = Checked(16, 12), summed = Checked(16, 12), old = Checked(16, 12);
-                swf::Rasterizer r;
+                r.Reset();
                 Draw(r, c.contours);
                 r.Fill(got.s, got.s.Bounds(), colour, rule, true);
                 Reference exact(256);
@@ -306,9 +309,9 @@ TEST(RasterizerReference, FillRulesDifferWhereTheWindingIsTwo) {
     }
 }
 
-TEST(RasterizerReference, OutlinesBeyondFreeTypesLimits) {
-    // Points hundreds of thousands of pixels out (past what FreeType takes), and a polygon of 40,000 corners (past
-    // its 16-bit point numbers): clipped to the surface first, they draw what the reference draws.
+TEST(RasterizerReference, OutlinesFarOutAndWithManyCorners) {
+    // Points up to a billion pixels out, and a polygon of 40,000 corners: clipped to the surface first, they draw
+    // what the reference draws.
     std::vector<Case> cases;
     cases.push_back({"far corner", {Polygon({-3e6, -1e6, 15.5, 2.25, 1.25, 11.75})}, 2});
     cases.push_back({"plane around the surface", {Polygon({-1e9, -1e9, 1e9, -1e9, 1e9, 1e9, -1e9, 1e9})}, 0});
@@ -318,7 +321,7 @@ TEST(RasterizerReference, OutlinesBeyondFreeTypesLimits) {
         round.push_back({8 + 5.5 * std::cos(a), 6 + (i % 2 ? 5.2 : 5.5) * std::sin(a)});
     }
     cases.push_back({"40,000 corners", {round}, 2});
-    Contour spiky = round;  // reaching far out: clipping leaves it too large for one outline, so it goes in bands
+    Contour spiky = round;  // reaching far out on every side
     for (size_t i = 0; i < spiky.size(); i += 400) {
         spiky[i].x = 8 + (spiky[i].x - 8) * 1e5;
         spiky[i].y = 6 + (spiky[i].y - 6) * 1e5;
@@ -336,6 +339,34 @@ TEST(RasterizerReference, OutlinesBeyondFreeTypesLimits) {
             exact.Fill(fine.s, {90, 10, 200, 220}, rule);
             EXPECT_EQ(Compare(got, fine, c.tolerance), "");
         }
+    }
+}
+
+TEST(RasterizerReference, WideTallOutlinesAreDrawnInBandsOfRows) {
+    // Wider than 2,600 pixels: fewer than 100 rows at a time fit the rasterizer's buffer, so these 300 rows take
+    // several bands, with lines reaching across band borders.
+    constexpr int kW = 3000, kH = 300;
+    Contour star;
+    for (int i = 0; i < 5; ++i) {
+        const double a = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
+        star.push_back({1500.3 + 1480 * std::cos(a), 150.6 + 147.7 * std::sin(a)});
+    }
+    Contour ellipse;
+    for (int i = 0; i < 720; ++i) {
+        const double a = 2 * std::numbers::pi * i / 720;
+        ellipse.push_back({1000.2 + 900 * std::cos(a), 150.1 + 148.3 * std::sin(a)});
+    }
+    for (auto rule : {swf::FillRule::kNonZero, swf::FillRule::kEvenOdd}) {
+        Canvas got(kW, kH), summed(kW, kH);
+        swf::Rasterizer r;
+        Draw(r, {star, ellipse});
+        r.Fill(got.s, got.s.Bounds(), {250, 120, 10, 255}, rule, true);
+        Reference reference(64);
+        reference.Add({star, ellipse});
+        reference.Fill(summed.s, {250, 120, 10, 255}, rule, false);
+        EXPECT_EQ(Compare(got, summed, 4), "");
+        // Inside the star's middle, which it winds twice, and outside the ellipse.
+        EXPECT_EQ(got.pixels[150 * kW + 1950], rule == swf::FillRule::kNonZero ? 0xFFFA780Au : 0u);
     }
 }
 
