@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -180,7 +181,16 @@ bool DecodeJpegRgb(const std::vector<uint8_t>& stream,
     }
     width = info.output_width;
     height = info.output_height;
-    rgb.resize(static_cast<size_t>(width) * height * 3);
+    bool allocated = true;
+    try {
+        rgb.resize(static_cast<size_t>(width) * height * 3);
+    } catch (const std::bad_alloc&) {
+        allocated = false;
+    }
+    if (!allocated) {
+        strcpy(err.message, "not enough memory for the image");
+        longjmp(err.jump, 1);
+    }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * width * 3;
         jpeg_read_scanlines(&info, &row, 1);

@@ -92,12 +92,14 @@ TEST(FillStyles, GradientAndBitmapRecordsAreKept) {
     g.focalPoint = -0.5;
     const int focal = s.AddGradientFill(g);
     const int bitmap = s.AddBitmapFill(7, ScaleAt(20, 40, 60), false, false);
-    s.Rectangle(0, 0, 100, 100, focal).Rectangle(200, 0, 300, 100, bitmap);
+    const int later = s.AddBitmapFill(2, ScaleAt(20, 0, 0));  // the bitmap defined after the shape
+    s.Rectangle(0, 0, 100, 100, focal).Rectangle(200, 0, 300, 100, bitmap).Rectangle(400, 0, 500, 100, later);
     const uint16_t id = w.DefineShape(s, 3);
+    ASSERT_EQ(w.DefineBitsLossless(1, 1, {{1, 2, 3, 255}}, false), 2);
     w.ShowFrame();
     const swf::Movie movie = swf::ParseMovie(w.Build(false));
     const auto& fills = movie.shapes.at(id).fills;
-    ASSERT_EQ(fills.size(), 2u);
+    ASSERT_EQ(fills.size(), 3u);
     EXPECT_EQ(fills[0].kind, swf::FillKind::kFocalGradient);
     EXPECT_EQ(fills[0].gradient.spread, swf::SpreadMode::kReflect);
     EXPECT_EQ(fills[0].gradient.interpolation, swf::Interpolation::kLinearRgb);
@@ -113,6 +115,8 @@ TEST(FillStyles, GradientAndBitmapRecordsAreKept) {
     EXPECT_FALSE(fills[1].smooth);
     EXPECT_DOUBLE_EQ(fills[1].matrix.scaleX, 20);
     EXPECT_EQ(fills[1].bitmap, nullptr);  // no such bitmap in the movie
+    ASSERT_NE(fills[2].bitmap, nullptr);
+    EXPECT_EQ(fills[2].bitmap->pixels, std::vector<uint32_t>{0xFF010203u});
 }
 
 TEST(GradientRamp, StopsPadAndInterpolationModes) {
