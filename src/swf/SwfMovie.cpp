@@ -45,6 +45,26 @@ std::vector<uint8_t> Inflate(std::span<const uint8_t> in, uint32_t expected) {
     return out;
 }
 
+Gradient ReadGradient(BitReader& r, int version, bool focal) {
+    Gradient g;
+    uint8_t head = r.U8();
+    // Spread and interpolation take the high bits; older writers leave them zero.
+    uint8_t spread = head >> 6, interpolation = (head >> 4) & 3;
+    g.spread = spread == 1 ? SpreadMode::kReflect : (spread == 2 ? SpreadMode::kRepeat : SpreadMode::kPad);
+    g.interpolation = interpolation == 1 ? Interpolation::kLinearRgb : Interpolation::kRgb;
+    int count = head & 0x0F;
+    for (int k = 0; k < count; ++k) {
+        GradientStop stop;
+        stop.ratio = r.U8();
+        stop.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
+        g.stops.push_back(stop);
+    }
+    if (focal) {
+        g.focalPoint = std::clamp(static_cast<int16_t>(r.U16()) / 256.0, -1.0, 1.0);
+    }
+    return g;
+}
+
 std::vector<FillStyle> ReadFills(BitReader& r, int version) {
     uint32_t n = r.U8();
     if (n == 0xFF && version >= 2) {
@@ -57,31 +77,32 @@ std::vector<FillStyle> ReadFills(BitReader& r, int version) {
         if (type == 0x00) {
             f.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
         } else if (type == 0x10 || type == 0x12 || type == 0x13) {
-            r.ReadMatrix();
-            uint8_t head = r.U8();
-            int count = head & 0x0F;
+            f.kind = type == 0x10 ? FillKind::kLinearGradient
+                                  : (type == 0x12 ? FillKind::kRadialGradient : FillKind::kFocalGradient);
+            f.matrix = r.ReadMatrix();
+            f.gradient = ReadGradient(r, version, type == 0x13);
+            const auto& stops = f.gradient.stops;
             int sr = 0, sg = 0, sb = 0, sa = 0;
-            for (int k = 0; k < count; ++k) {
-                r.U8();
-                Rgba c = version >= 3 ? r.ReadRgba() : r.ReadRgb();
-                sr += c.r;
-                sg += c.g;
-                sb += c.b;
-                sa += c.a;
+            for (const GradientStop& stop : stops) {
+                sr += stop.color.r;
+                sg += stop.color.g;
+                sb += stop.color.b;
+                sa += stop.color.a;
             }
-            if (type == 0x13) {
-                r.U16();  // focal point
-            }
-            if (count > 0) {
+            if (!stops.empty()) {
+                int count = static_cast<int>(stops.size());
                 f.color = {static_cast<uint8_t>(sr / count), static_cast<uint8_t>(sg / count),
                            static_cast<uint8_t>(sb / count), static_cast<uint8_t>(sa / count)};
             } else {
                 f.visible = false;
             }
         } else if (type >= 0x40 && type <= 0x43) {
-            r.U16();
-            r.ReadMatrix();
-            f.visible = false;
+            f.kind = FillKind::kBitmap;
+            f.bitmapId = r.U16();
+            f.matrix = r.ReadMatrix();
+            f.repeat = (type & 1) == 0;
+            f.smooth = (type & 2) == 0;
+            f.visible = f.bitmapId != 0xFFFF;  // the id of no bitmap: an invisible fill
         } else {
             throw FormatError("unknown fill style type");
         }
@@ -622,6 +643,34 @@ bool ParseTimeline(std::span<const uint8_t> data,
                     }
                     break;
                 }
+                case 8:  // JPEGTables
+                    if (top) {
+                        m.jpegTables.assign(tagBody.begin(), tagBody.end());
+                    }
+                    break;
+                case 6:     // DefineBits
+                case 20:    // DefineBitsLossless
+                case 21:    // DefineBitsJPEG2
+                case 35:    // DefineBitsJPEG3
+                case 36:    // DefineBitsLossless2
+                case 90: {  // DefineBitsJPEG4
+                    if (!top || tagBody.size() < 2) {
+                        break;
+                    }
+                    auto bitmap = std::make_shared<Bitmap>(DecodeBitmap(code, tagBody, m.jpegTables));
+                    // Decoded pixels count against one budget per movie, so that many large bitmaps cannot
+                    // exhaust memory either.
+                    const uint64_t bytes = bitmap->pixels.size() * sizeof(uint32_t);
+                    if (bytes > kMaxBitmapBytesPerMovie - m.bitmapBytes) {
+                        bitmap->pixels = {};
+                        bitmap->width = bitmap->height = 0;
+                        bitmap->error = "the movie's bitmaps exceed the memory allowed for them";
+                    } else {
+                        m.bitmapBytes += bytes;
+                    }
+                    m.bitmaps[bitmap->id] = std::move(bitmap);
+                    break;
+                }
                 case 39: {  // DefineSprite
                     if (!top) {
                         break;
@@ -763,6 +812,17 @@ Movie ParseMovieWith(std::span<const uint8_t> file, bool lenient) {
     m.declaredFrameCount = r.U16();
     ParseTimeline(std::span<const uint8_t>(body).subspan(r.Position()), m, m.frames, m.declaredFrameCount, lenient,
                   true);
+    // Bitmap fills find their bitmaps once all characters are known (a shape may come before its bitmap).
+    for (auto& [id, shape] : m.shapes) {
+        for (FillStyle& f : shape.fills) {
+            if (f.kind == FillKind::kBitmap) {
+                auto it = m.bitmaps.find(f.bitmapId);
+                if (it != m.bitmaps.end() && !it->second->pixels.empty()) {
+                    f.bitmap = it->second;
+                }
+            }
+        }
+    }
     return m;
 }
 

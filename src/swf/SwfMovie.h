@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,9 +14,44 @@
 
 namespace swf {
 
+// A gradient's colours: up to 15 stops at ratios 0-255 across the gradient square (-16384 to 16384 twips in the
+// gradient's own space, mapped into the shape by the fill's matrix).
+struct GradientStop {
+    uint8_t ratio = 0;
+    Rgba color;
+};
+
+enum class SpreadMode : uint8_t { kPad = 0, kReflect = 1, kRepeat = 2 };
+enum class Interpolation : uint8_t { kRgb = 0, kLinearRgb = 1 };
+
+struct Gradient {
+    SpreadMode spread = SpreadMode::kPad;
+    Interpolation interpolation = Interpolation::kRgb;
+    double focalPoint = 0;  // focal radial gradients: -1 to 1 along the x axis of the circle
+    std::vector<GradientStop> stops;
+};
+
+// A decoded bitmap character: premultiplied 0xAARRGGBB pixels, rows from the top. A bitmap that could not be
+// decoded has no pixels and says why.
+struct Bitmap {
+    uint16_t id = 0;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    std::string error;
+};
+
+enum class FillKind : uint8_t { kSolid, kLinearGradient, kRadialGradient, kFocalGradient, kBitmap };
+
 struct FillStyle {
-    Rgba color;           // solid fills; gradients are shown as the average of their colours
-    bool visible = true;  // bitmap fills are not drawn
+    Rgba color;  // solid fills; for gradients the average of their colours (where a single colour must do)
+    bool visible = true;
+    FillKind kind = FillKind::kSolid;
+    Matrix matrix;  // gradient square or bitmap pixels (1 pixel = 1 twip before it) to shape coordinates
+    Gradient gradient;
+    uint16_t bitmapId = 0;
+    bool repeat = true;                    // bitmap fills: tiled, or the edge pixels extend beyond the bitmap
+    bool smooth = true;                    // bitmap fills: bilinear sampling instead of the nearest pixel
+    std::shared_ptr<const Bitmap> bitmap;  // resolved when the movie is read; none: not drawn
 };
 
 struct LineStyle {
@@ -162,11 +198,14 @@ struct Movie {
     std::map<uint16_t, DeviceFont> fonts;
     std::map<uint16_t, StaticText> texts;
     std::map<uint16_t, SoundDefinition> sounds;
-    std::map<uint16_t, CharacterKind> characters;  // every defined character
-    std::map<std::string, uint16_t> exports;       // ExportAssets: name -> character
-    uint16_t maxRecursion = 256;                   // ScriptLimits
+    std::map<uint16_t, std::shared_ptr<const Bitmap>> bitmaps;  // DefineBits* and DefineBitsLossless*
+    std::vector<uint8_t> jpegTables;                            // JPEGTables, shared by DefineBits
+    std::map<uint16_t, CharacterKind> characters;               // every defined character
+    std::map<std::string, uint16_t> exports;                    // ExportAssets: name -> character
+    uint16_t maxRecursion = 256;                                // ScriptLimits
     uint16_t scriptTimeoutSeconds = 15;
-    bool truncated = false;  // lenient parsing stopped at a damaged tag
+    bool truncated = false;    // lenient parsing stopped at a damaged tag
+    uint64_t bitmapBytes = 0;  // decoded bitmap pixels held, in bytes
 
     // Frame index of a label (compared without regard to case), or -1.
     int FindLabel(const std::string& label) const;
@@ -186,5 +225,14 @@ Movie ParseMovieLenient(std::span<const uint8_t> file);
 std::vector<uint8_t> MovieBody(std::span<const uint8_t> file);
 
 Shape ParseShape(std::span<const uint8_t> body, int version);
+
+// Largest bitmap decoded (pixels): a bound for the memory a damaged size field can claim.
+constexpr uint32_t kMaxBitmapPixels = 4096u * 4096u;
+// Largest total of decoded bitmap pixels (bytes) one movie may hold.
+constexpr uint64_t kMaxBitmapBytesPerMovie = 256ull * 1024 * 1024;
+
+// Decodes a bitmap tag's body (DefineBits with the movie's JPEG tables, DefineBitsJPEG2/3/4, DefineBitsLossless and
+// DefineBitsLossless2). Never throws: a damaged or unsupported bitmap comes back with its error set and no pixels.
+Bitmap DecodeBitmap(uint16_t code, std::span<const uint8_t> body, std::span<const uint8_t> jpegTables);
 
 }  // namespace swf

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "swf/SwfPaint.h"
+
 namespace swf {
 
 Matrix ViewMatrix(const Rect& stage, const Rect& view, const IntRect& dest, ScaleMode mode) {
@@ -120,6 +122,14 @@ void RenderShape(Rasterizer& raster,
         }
         raster.Reset();
         AddFillPaths(raster, shape, f, m);
+        if (style.kind != FillKind::kSolid) {
+            // Gradients and bitmaps paint pixel by pixel; a gradient that cannot (its matrix collapses it) shows
+            // its average colour, a bitmap fill without its bitmap nothing.
+            if (PaintFill(raster, style, m, cx, surface, clip, FillRule::kEvenOdd, antialias) ||
+                style.kind == FillKind::kBitmap) {
+                continue;
+            }
+        }
         raster.Fill(surface, clip, cx.Apply(style.color), FillRule::kEvenOdd, antialias);
     }
     double scale = std::sqrt(std::fabs(m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1));

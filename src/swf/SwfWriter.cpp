@@ -147,7 +147,30 @@ std::vector<uint8_t> ActionBuilder::Bytes() const {
 // ShapeBuilder
 
 int ShapeBuilder::AddFill(Rgba color) {
-    fills_.push_back(color);
+    Fill f;
+    f.color = color;
+    fills_.push_back(f);
+    return static_cast<int>(fills_.size());
+}
+
+int ShapeBuilder::AddGradientFill(const GradientSpec& gradient) {
+    if (gradient.stops.empty() || gradient.stops.size() > 15) {
+        throw std::invalid_argument("a gradient has 1 to 15 stops");
+    }
+    Fill f;
+    f.type = static_cast<uint8_t>(gradient.type);
+    f.gradient = gradient;
+    f.matrix = gradient.matrix;
+    fills_.push_back(f);
+    return static_cast<int>(fills_.size());
+}
+
+int ShapeBuilder::AddBitmapFill(uint16_t bitmapId, const Matrix& matrix, bool repeat, bool smooth) {
+    Fill f;
+    f.type = static_cast<uint8_t>(0x40 | (repeat ? 0 : 1) | (smooth ? 0 : 2));
+    f.bitmapId = bitmapId;
+    f.matrix = matrix;
+    fills_.push_back(f);
     return static_cast<int>(fills_.size());
 }
 
@@ -288,9 +311,25 @@ std::vector<uint8_t> ShapeBuilder::Encode(uint16_t id, int version) const {
         }
     };
     count(fills_.size());
-    for (Rgba c : fills_) {
-        w.U8(0x00);
-        color(c);
+    for (const Fill& f : fills_) {
+        w.U8(f.type);
+        if (f.type == 0x00) {
+            color(f.color);
+        } else if (f.type >= 0x40) {
+            w.U16(f.bitmapId);
+            w.WriteMatrix(f.matrix);
+        } else {
+            w.WriteMatrix(f.matrix);
+            const GradientSpec& g = f.gradient;
+            w.U8(static_cast<uint8_t>((g.spread & 3) << 6 | (g.interpolation & 3) << 4 | g.stops.size()));
+            for (const auto& [ratio, c] : g.stops) {
+                w.U8(ratio);
+                color(c);
+            }
+            if (f.type == 0x13) {
+                w.U16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(g.focalPoint * 256))));
+            }
+        }
     }
     count(lines_.size());
     for (const auto& [width, c] : lines_) {
@@ -388,6 +427,41 @@ void MovieWriter::Tag(uint16_t code, const std::vector<uint8_t>& body, bool forc
 
 void MovieWriter::SetBackground(Rgba color) {
     Tag(tag::kSetBackgroundColor, {color.r, color.g, color.b});
+}
+
+uint16_t MovieWriter::DefineBitsLossless(int width, int height, const std::vector<Rgba>& pixels, bool withAlpha) {
+    if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF ||
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        throw std::invalid_argument("bitmap size and pixels differ");
+    }
+    // 32-bit pixels: alpha (reserved when opaque) then the colour, premultiplied with alpha.
+    std::vector<uint8_t> raw;
+    raw.reserve(pixels.size() * 4);
+    for (Rgba c : pixels) {
+        const uint8_t a = withAlpha ? c.a : 255;
+        auto mul = [a](uint8_t v) { return static_cast<uint8_t>((v * a + 127) / 255); };
+        raw.insert(raw.end(), {withAlpha ? a : uint8_t{0}, mul(c.r), mul(c.g), mul(c.b)});
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) {
+        throw std::runtime_error("zlib compression failed");
+    }
+    packed.resize(size);
+    BitWriter w;
+    w.U8(5);
+    w.U16(static_cast<uint16_t>(width));
+    w.U16(static_cast<uint16_t>(height));
+    w.Bytes(packed);
+    return DefineBitmapTag(withAlpha ? 36 : 20, w.Take());
+}
+
+uint16_t MovieWriter::DefineBitmapTag(uint16_t code, const std::vector<uint8_t>& rest) {
+    const uint16_t id = nextId_++;
+    std::vector<uint8_t> body = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+    body.insert(body.end(), rest.begin(), rest.end());
+    Tag(code, body, true);
+    return id;
 }
 
 uint16_t MovieWriter::DefineShape(const ShapeBuilder& shape, int version) {

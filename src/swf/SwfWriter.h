@@ -56,10 +56,24 @@ private:
     std::vector<uint8_t> code_;
 };
 
-// A shape of solid fills and lines. Coordinates in twips.
+// A gradient fill's kinds (the fill style type byte) and stops.
+enum class GradientType : uint8_t { kLinear = 0x10, kRadial = 0x12, kFocal = 0x13 };
+struct GradientSpec {
+    GradientType type = GradientType::kLinear;
+    Matrix matrix;                                // the gradient square (-16384 to 16384) into the shape
+    std::vector<std::pair<uint8_t, Rgba>> stops;  // ratio, colour
+    uint8_t spread = 0;                           // 0 pad, 1 reflect, 2 repeat
+    uint8_t interpolation = 0;                    // 0 RGB, 1 linear RGB
+    double focalPoint = 0;                        // focal gradients, -1 to 1
+};
+
+// A shape of fills (solid, gradient, bitmap) and lines. Coordinates in twips.
 class ShapeBuilder {
 public:
-    int AddFill(Rgba color);                       // returns the 1-based style index
+    int AddFill(Rgba color);  // returns the 1-based style index
+    int AddGradientFill(const GradientSpec& gradient);
+    // `matrix` maps bitmap pixels into the shape (scale 20 shows them 1:1).
+    int AddBitmapFill(uint16_t bitmapId, const Matrix& matrix, bool repeat = true, bool smooth = true);
     int AddLine(uint16_t widthTwips, Rgba color);  // returns the 1-based style index
     ShapeBuilder& MoveTo(int32_t x, int32_t y);
     ShapeBuilder& SetFill0(int style);
@@ -83,7 +97,14 @@ private:
         int fill0 = -1, fill1 = -1, line = -1;  // -1: unchanged
     };
     Record& PendingStyle();
-    std::vector<Rgba> fills_;
+    struct Fill {
+        uint8_t type = 0;  // the fill style type byte
+        Rgba color;
+        GradientSpec gradient;
+        uint16_t bitmapId = 0;
+        Matrix matrix;
+    };
+    std::vector<Fill> fills_;
     std::vector<std::pair<uint16_t, Rgba>> lines_;
     std::vector<Record> records_;
     int32_t x_ = 0, y_ = 0;
@@ -110,6 +131,11 @@ public:
                               int32_t y,
                               uint16_t height,
                               Rgba color);
+    // DefineBitsLossless (opaque, 24-bit) or DefineBitsLossless2 (32-bit with alpha) of straight colours, rows
+    // from the top.
+    uint16_t DefineBitsLossless(int width, int height, const std::vector<Rgba>& pixels, bool withAlpha);
+    // A bitmap tag of any kind: `code` with a fresh id followed by `rest`.
+    uint16_t DefineBitmapTag(uint16_t code, const std::vector<uint8_t>& rest);
     void Place(uint16_t depth,
                uint16_t characterId,
                const Matrix& matrix = {},

@@ -126,4 +126,47 @@ TEST(Render, ClipsInsideClipsAndDrawingsAreDrawnWithTheirTransforms) {
     EXPECT_EQ(Pixel(back, 100, 20, 90), 0xFFFFFFu);
 }
 
+// Scripts draw a black-to-white gradient across the stage's top half (a "box" matrix) and a BitmapData of one
+// colour as a bitmap fill in the bottom half.
+TEST(Render, GradientAndBitmapFillsOfTheDrawingApi) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    w.SetBackground({255, 255, 255, 255});
+    Code c;
+    c.I(5).S("d").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    auto rectangle = [&](int x0, int y0, int x1, int y1) {
+        c.N(y0).N(x0).CallMethodOn("d", "moveTo", 2).Op(0x17);
+        for (auto [x, y] : {std::pair{x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}) {
+            c.N(y).N(x).CallMethodOn("d", "lineTo", 2).Op(0x17);
+        }
+        c.CallMethodOn("d", "endFill", 0).Op(0x17);
+    };
+    // The box matrix {matrixType, x, y, w, h, r}, then the ratios, alphas and colours as arrays (InitArray).
+    c.S("matrixType").S("box").S("x").N(0).S("y").N(0).S("w").N(100).S("h").N(50).S("r").N(0).I(6).Op(0x43);
+    c.N(255).N(0).I(2).Op(0x42);
+    c.N(100).N(100).I(2).Op(0x42);
+    c.N(0xFFFFFF).N(0).I(2).Op(0x42);
+    c.S("linear").CallMethodOn("d", "beginGradientFill", 5).Op(0x17);
+    rectangle(0, 0, 100, 50);
+    // b = new flash.display.BitmapData(2, 2, false, 0x00C000); d.beginBitmapFill(b)
+    c.S("b").N(0x00C000);
+    c.a.PushBool(false);
+    c.N(2).N(2).I(4).GetVar("flash").S("display").Op(0x4E).S("BitmapData").Op(0x53).Op(0x1D);
+    c.GetVar("b").CallMethodOn("d", "beginBitmapFill", 1).Op(0x17);
+    rectangle(0, 60, 100, 100);
+    w.Actions(c.a);
+    w.ShowFrame();
+    auto movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
+    engine::Player player(movie, {});
+    player.Tick();
+    std::vector<uint8_t> rgba = engine::RenderStageRgba(player, 100, 100);
+    auto red = [&](int x, int y) { return static_cast<int>(Pixel(rgba, 100, x, y) >> 16); };
+    EXPECT_LT(red(2, 25), 10);
+    EXPECT_NEAR(red(50, 25), 128, 4);
+    EXPECT_GT(red(97, 25), 245);
+    EXPECT_EQ(red(50, 10), red(50, 40));
+    EXPECT_EQ(Pixel(rgba, 100, 50, 55), 0xFFFFFFu);  // between the two
+    EXPECT_EQ(Pixel(rgba, 100, 10, 70), 0x00C000u);  // the bitmap, repeated across the rectangle
+    EXPECT_EQ(Pixel(rgba, 100, 90, 95), 0x00C000u);
+}
+
 }  // namespace

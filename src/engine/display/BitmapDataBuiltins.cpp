@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/display/Player.h"
@@ -35,7 +36,8 @@ public:
     int width = 0, height = 0;
     bool transparent = true;
     bool disposed = false;
-    std::vector<uint32_t> pixels;  // ARGB, not premultiplied; a fully transparent pixel is stored as 0
+    std::vector<uint32_t> pixels;                   // ARGB, not premultiplied; a fully transparent pixel is stored as 0
+    std::shared_ptr<const swf::Bitmap> fillPixels;  // the last copy handed to a bitmap fill
 
 private:
     Player* player_;
@@ -284,7 +286,39 @@ Value Compare(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::Obj(NewBitmapLike(vm, self, diff));
 }
 
+uint32_t PremultipliedOf(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    auto mul = [&](int shift) { return ((((argb >> shift) & 0xFF) * a + 127) / 255) << shift; };
+    return (a << 24) | mul(16) | mul(8) | mul(0);
+}
+
 }  // namespace
+
+std::shared_ptr<const swf::Bitmap> BitmapDataPixels(Vm& vm, Object* bitmapData) {
+    BitmapStore* b = LiveStoreOf(bitmapData);
+    if (!b || b->pixels.empty()) {
+        return nullptr;
+    }
+    vm.Charge(b->pixels.size() / 4096);
+    // Fills keep a copy; an unchanged bitmap shares the copy made before instead of making one more.
+    const swf::Bitmap* last = b->fillPixels.get();
+    if (last && last->width == b->width && last->height == b->height) {
+        bool same = true;
+        for (size_t i = 0; i < b->pixels.size() && same; ++i) {
+            same = last->pixels[i] == PremultipliedOf(b->pixels[i]);
+        }
+        if (same) {
+            return b->fillPixels;
+        }
+    }
+    auto copy = std::make_shared<swf::Bitmap>();
+    copy->width = b->width;
+    copy->height = b->height;
+    copy->pixels.resize(b->pixels.size());
+    std::transform(b->pixels.begin(), b->pixels.end(), copy->pixels.begin(), PremultipliedOf);
+    b->fillPixels = copy;
+    return copy;
+}
 
 void Player::InstallBitmapData() {
     Vm& vm = *vm_;

@@ -184,34 +184,129 @@ Value DrawBeginFill(Vm& vm, Object* self, std::vector<Value>& a) {
     return {};
 }
 
-// Gradient fills take the colour of their first stop here; bitmap fills are kept as invisible fills so that
-// the outline still counts in the bounds.
+// The matrix a script gives a gradient, as the gradient square's (twips) mapping into the clip: the "box" form
+// (x, y, w, h and a rotation r), a flash.geom.Matrix (a, b, c, d, tx, ty over the square in pixels) or the 3 x 3
+// form (a, b, d, e, g, h over a square of side 1).
+swf::Matrix GradientMatrix(Vm& vm, const Value& v) {
+    constexpr double kSquare = 32768;  // twips across the gradient square
+    swf::Matrix m;
+    m.scaleX = m.scaleY = 20.0 * 100 / kSquare;  // no matrix: a 100-pixel square at the origin
+    if (!v.IsObject()) {
+        return m;
+    }
+    Object* o = v.object;
+    auto num = [&](const char* name) {
+        double d = vm.ToNumber(vm.GetMember(o, name));
+        return std::isfinite(d) ? std::clamp(d, -1e9, 1e9) : 0.0;
+    };
+    if (vm.ToString(vm.GetMember(o, "matrixType")) == "box") {
+        const double x = num("x"), y = num("y"), w = num("w"), h = num("h"), r = num("r");
+        const double sx = w * 20 / kSquare, sy = h * 20 / kSquare;
+        m.scaleX = sx * std::cos(r);
+        m.rotateSkew0 = sx * std::sin(r);
+        m.rotateSkew1 = -sy * std::sin(r);
+        m.scaleY = sy * std::cos(r);
+        m.translateX = (x + w / 2) * 20;
+        m.translateY = (y + h / 2) * 20;
+    } else if (!vm.GetMember(o, "tx").IsUndefined()) {
+        m.scaleX = num("a");
+        m.rotateSkew0 = num("b");
+        m.rotateSkew1 = num("c");
+        m.scaleY = num("d");
+        m.translateX = num("tx") * 20;
+        m.translateY = num("ty") * 20;
+    } else {
+        m.scaleX = num("a") * 20 / kSquare;
+        m.rotateSkew0 = num("b") * 20 / kSquare;
+        m.rotateSkew1 = num("d") * 20 / kSquare;
+        m.scaleY = num("e") * 20 / kSquare;
+        m.translateX = num("g") * 20;
+        m.translateY = num("h") * 20;
+    }
+    return m;
+}
+
+// beginGradientFill(type, colors, alphas, ratios, matrix, spreadMethod, interpolationMethod, focalPointRatio):
+// up to 15 stops, as many as all three arrays hold. Without a known type or any stop the fill ends instead.
 Value DrawBeginGradientFill(Vm& vm, Object* self, std::vector<Value>& a) {
     Clip* c = DrawingClip(self);
     if (!c) {
         return {};
     }
     Drawing& d = DrawingOf(c);
-    Value colors = Arg(a, 1), alphas = Arg(a, 2);
-    if (!colors.IsObject() || !alphas.IsObject()) {
+    const std::string type = vm.ToString(Arg(a, 0));
+    Value colors = Arg(a, 1), alphas = Arg(a, 2), ratios = Arg(a, 3);
+    auto length = [&](const Value& v) {
+        return v.IsObject() ? std::clamp(vm.ToNumber(vm.GetMember(v.object, "length")), 0.0, 15.0) : 0.0;
+    };
+    const int count = static_cast<int>(std::min({length(colors), length(alphas), length(ratios)}));
+    if ((type != "linear" && type != "radial") || count == 0) {
         CloseFill(d);
         d.fill = 0;
         return {};
     }
-    std::vector<Value> first = {vm.GetMember(colors.object, "0"), vm.GetMember(alphas.object, "0")};
     swf::FillStyle style;
-    style.color = ColorArg(vm, first, 0, 1);
+    swf::Gradient& g = style.gradient;
+    int sr = 0, sg = 0, sb = 0, sa = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = std::to_string(i);
+        std::vector<Value> stop = {vm.GetMember(colors.object, key), vm.GetMember(alphas.object, key)};
+        swf::GradientStop s;
+        s.color = ColorArg(vm, stop, 0, 1);
+        const double ratio = vm.ToNumber(vm.GetMember(ratios.object, key));
+        s.ratio = static_cast<uint8_t>(std::isnan(ratio) ? 0 : std::clamp(ratio, 0.0, 255.0));
+        g.stops.push_back(s);
+        sr += s.color.r;
+        sg += s.color.g;
+        sb += s.color.b;
+        sa += s.color.a;
+    }
+    style.color = {static_cast<uint8_t>(sr / count), static_cast<uint8_t>(sg / count), static_cast<uint8_t>(sb / count),
+                   static_cast<uint8_t>(sa / count)};
+    style.matrix = GradientMatrix(vm, Arg(a, 4));
+    const std::string spread = vm.ToString(Arg(a, 5));
+    g.spread = spread == "reflect" ? swf::SpreadMode::kReflect
+                                   : (spread == "repeat" ? swf::SpreadMode::kRepeat : swf::SpreadMode::kPad);
+    g.interpolation = vm.ToString(Arg(a, 6)) == "linearRGB" ? swf::Interpolation::kLinearRgb : swf::Interpolation::kRgb;
+    double focal = a.size() > 7 ? vm.ToNumber(a[7]) : 0;
+    g.focalPoint = std::isnan(focal) ? 0 : std::clamp(focal, -1.0, 1.0);
+    style.kind = type == "linear"
+                     ? swf::FillKind::kLinearGradient
+                     : (g.focalPoint != 0 ? swf::FillKind::kFocalGradient : swf::FillKind::kRadialGradient);
     StartFill(d, style);
     return {};
 }
 
+// beginBitmapFill(bitmap, matrix, repeat, smoothing): the BitmapData's pixels as they are now. Anything else as
+// the bitmap gives an invisible fill, so that the outline still counts in the bounds.
 Value DrawBeginBitmapFill(Vm& vm, Object* self, std::vector<Value>& a) {
     Clip* c = DrawingClip(self);
     if (!c) {
         return {};
     }
     swf::FillStyle style;
-    style.visible = false;
+    style.kind = swf::FillKind::kBitmap;
+    Value bitmap = Arg(a, 0);
+    style.bitmap = bitmap.IsObject() ? BitmapDataPixels(vm, bitmap.object) : nullptr;
+    style.visible = style.bitmap != nullptr;
+    // The matrix maps bitmap pixels into the clip's pixels: scaled by 20 into twips.
+    style.matrix.scaleX = style.matrix.scaleY = 20;
+    Value matrix = Arg(a, 1);
+    if (matrix.IsObject()) {
+        auto num = [&](const char* name, double fallback) {
+            Value v = vm.GetMember(matrix.object, name);
+            double d = v.IsUndefined() ? fallback : vm.ToNumber(v);
+            return std::isfinite(d) ? std::clamp(d, -1e9, 1e9) : 0.0;
+        };
+        style.matrix.scaleX = num("a", 1) * 20;
+        style.matrix.rotateSkew0 = num("b", 0) * 20;
+        style.matrix.rotateSkew1 = num("c", 0) * 20;
+        style.matrix.scaleY = num("d", 1) * 20;
+        style.matrix.translateX = num("tx", 0) * 20;
+        style.matrix.translateY = num("ty", 0) * 20;
+    }
+    style.repeat = a.size() > 2 && !a[2].IsUndefined() ? vm.ToBool(a[2]) : true;
+    style.smooth = a.size() > 3 && !a[3].IsUndefined() ? vm.ToBool(a[3]) : false;
     StartFill(DrawingOf(c), style);
     return {};
 }

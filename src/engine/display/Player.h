@@ -217,4 +217,8 @@ private:
     uint64_t order_ = 0;
 };
 
+// The pixels of a BitmapData object as a bitmap fill draws them (premultiplied, a copy shared while the bitmap is
+// unchanged); none for anything else or a disposed bitmap.
+std::shared_ptr<const swf::Bitmap> BitmapDataPixels(avm1::Vm& vm, avm1::Object* bitmapData);
+
 }  // namespace engine
