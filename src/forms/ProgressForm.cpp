@@ -13,6 +13,22 @@ namespace forms {
 namespace {
 constexpr int kBarHeight = 17;
 constexpr int kGap = 8;
+
+// The common controls library is loaded when the first progress window is made, not with the program: only this
+// window needs it, and under Wine its start costs more processor time than the rest of the player's process start.
+void RegisterProgressBarClass() {
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    static const InitFunction init = [] {
+        HMODULE library = ::LoadLibraryA("comctl32.dll");
+        return library ? reinterpret_cast<InitFunction>(
+                             reinterpret_cast<void*>(::GetProcAddress(library, "InitCommonControlsEx")))
+                       : nullptr;
+    }();
+    if (init) {
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
+        init(&icc);
+    }
+}
 }  // namespace
 
 TfrmProgress::TfrmProgress() = default;
@@ -22,8 +38,7 @@ TfrmProgress::~TfrmProgress() {
 }
 
 void TfrmProgress::CreateForm(const std::string& caption) {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_PROGRESS_CLASS};
-    ::InitCommonControlsEx(&icc);
+    RegisterProgressBarClass();
     SetCaption(caption);
     WindowParams params = DefaultParams("TfrmProgress");
     params.style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;

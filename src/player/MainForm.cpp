@@ -250,10 +250,12 @@ bool MainForm::FilesRead() {
     package_.temporaryFolder = temporaryFolderPath_ + "\\";
     package_.ClearExtractionLists();
 
+    // The progress window is made only when it shows: it is the one user of the common controls library, whose
+    // loading would otherwise come before the first frame on every start.
     forms::TfrmProgress progress;
-    progress.CreateForm(record_.Get(fields::Title));
     const bool showProgress = record_.Get(fields::ShowProgress) == 1;
     if (showProgress) {
+        progress.CreateForm(record_.Get(fields::Title));
         progress.SetMessage(record_.Get(fields::ProgressText));
         progress.ShowCentered(state_.MonitorRect);
         app_.ProcessMessages();

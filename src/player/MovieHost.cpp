@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "player/StartupTrace.h"
 #include "win/Variant.h"
 
 namespace player {
@@ -333,6 +334,7 @@ std::unique_ptr<MovieHost> MovieHost::Create(HWND hostWindow,
     GetClientRect(hostWindow, &client);
     host->site_->SetBounds(client);
 
+    StartupMark("movie control asked for");
     if (factory) {
         hr = factory->CreateInstance(nullptr, IID_IOleObject, host->object_.PutVoid());
     } else {

@@ -20,6 +20,10 @@ HANDLE OpenTrace() {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+unsigned long long FileTimeTicks(const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
 }  // namespace
 
 void StartupMark(const char* step) noexcept {
@@ -32,8 +36,13 @@ void StartupMark(const char* step) noexcept {
     ::QueryPerformanceFrequency(&frequency);
     const long long micros = static_cast<long long>(now.QuadPart / frequency.QuadPart * 1000000 +
                                                     now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart);
+    FILETIME created{}, exited{}, kernel{}, user{};
+    long long cpuMicros = 0;
+    if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        cpuMicros = static_cast<long long>((FileTimeTicks(kernel) + FileTimeTicks(user)) / 10);
+    }
     char line[160];
-    const int length = std::snprintf(line, sizeof line, "%lld %s\n", micros, step);
+    const int length = std::snprintf(line, sizeof line, "%lld %lld %s\n", micros, cpuMicros, step);
     if (length > 0) {
         DWORD written = 0;
         ::WriteFile(trace, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);

@@ -7,6 +7,7 @@
 
 #include "FlashControl.h"
 #include "StandinGuids.h"
+#include "player/StartupTrace.h"
 
 namespace standin {
 
@@ -166,6 +167,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
         DisableThreadLibraryCalls(instance);
+        player::StartupMark("control module loaded");
     } else if (reason == DLL_PROCESS_DETACH) {
         UnregisterClassW(kAuxClass, instance);
         UnregisterClassW(kChildClass, instance);

@@ -8,6 +8,7 @@
 
 #include "StandinGuids.h"
 #include "StandinLog.h"
+#include "player/StartupTrace.h"
 #include "win/Variant.h"
 
 namespace standin {
@@ -78,6 +79,7 @@ FlashControl::FlashControl() {
         CreateWindowExW(0, AuxWindowClass(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ModuleInstance(), this);
     CreateOleAdviseHolder(adviseHolder_.Put());
     LogLine("create version " + std::to_string(version_));
+    player::StartupMark("control object made");
 }
 
 FlashControl::~FlashControl() {

@@ -234,6 +234,7 @@ private:
     DWORD viewSinkAspects_ = 0, viewSinkFlags_ = 0;
     EventConnectionPoint events_{this};
     bool inPlaceActive_ = false;
+    int drawings_ = 0;
     bool uiActive_ = false;
     bool windowless_ = false;
     int freezeCount_ = 0;

@@ -9,6 +9,7 @@
 
 #include "FlashControl.h"
 #include "StandinLog.h"
+#include "player/StartupTrace.h"
 
 namespace standin {
 
@@ -144,6 +145,10 @@ STDMETHODIMP FlashControl::Draw(DWORD aspect,
         RenderToDc(dc, r);
     } catch (...) {
         return E_OUTOFMEMORY;  // no exception leaves a COM method
+    }
+    // The start-up trace places the first two: the host's colour probe and the first frame on the window.
+    if (drawings_ < 2) {
+        player::StartupMark(++drawings_ == 1 ? "control: drawing 1" : "control: drawing 2");
     }
     return S_OK;
 }

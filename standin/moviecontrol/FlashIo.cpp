@@ -13,6 +13,7 @@
 #include "FlashControl.h"
 #include "StandinGuids.h"
 #include "StandinLog.h"
+#include "player/StartupTrace.h"
 #include "swf/SwfMovie.h"
 
 namespace standin {
@@ -153,6 +154,7 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     std::shared_ptr<swf::Movie> movie;
     try {
         movie = std::make_shared<swf::Movie>(swf::ParseMovie(swfBytes));
+        player::StartupMark("control: movie parsed");
     } catch (const swf::FormatError& e) {
         LogLine(std::string("load ") + origin + " " + std::to_string(swfBytes.size()) + " bytes -> error " +
                 HexResult(E_FAIL) + " (" + e.what() + ")");
@@ -166,6 +168,7 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     }
     movie_ = movie;
     player_.Load(movie);
+    player::StartupMark("control: movie started");
     const bool hasSound = std::any_of(movie->characters.begin(), movie->characters.end(),
                                       [](const auto& entry) { return entry.second == swf::CharacterKind::kSound; });
     if (hasSound) {

@@ -1,6 +1,7 @@
 // The start-up benchmark's baseline: the least a Win32 program does to show a window of a movie's size and paint
-// it. Appends "<microseconds> entry" and "<microseconds> first paint" to the file named by its argument, on the
-// performance counter's clock as the player's start-up trace does, and ends after the first paint.
+// it. Appends "<microseconds> <cpu> entry" and "<microseconds> <cpu> first paint" to the file named by its argument,
+// on the performance counter's clock and with the process's processor time as the player's start-up trace does, and
+// ends after the first paint.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,8 +17,12 @@ void Mark(const char* step) {
     QueryPerformanceFrequency(&frequency);
     const long long micros =
         now.QuadPart / frequency.QuadPart * 1000000 + now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const long long cpuMicros = static_cast<long long>((ticks(kernel) + ticks(user)) / 10);
     if (std::FILE* f = std::fopen(tracePath, "a")) {
-        std::fprintf(f, "%lld %s\n", micros, step);
+        std::fprintf(f, "%lld %lld %s\n", micros, cpuMicros, step);
         std::fclose(f);
     }
 }

@@ -1,7 +1,9 @@
 // Start-up under Wine: a packed player from its start to its first painted frame, against an empty Win32 window
 // from its start to its first paint plus a plain extraction of the same package's items. The two alternate; the
 // ratio is taken per round, and medians are printed with the least and greatest values, with the player's steps
-// (from its start-up trace) so that the time can be placed.
+// (from its start-up trace) so that the time can be placed. The same is done for the processor time of the two
+// sides (the started process's own time at its first paint, plus the extraction's), which a busy machine's waiting
+// for a core does not stretch.
 //
 //     startup_bench [--rounds N] [--items N] [--item-kb K]
 //
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,35 +39,68 @@ long long NowMicros() {
            now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
 }
 
-// "<micros> <step>" lines; the steps in file order.
-std::vector<std::pair<long long, std::string>> ReadTrace(const std::string& path) {
-    std::vector<std::pair<long long, std::string>> lines;
+// The calling thread's processor time (user and kernel), in microseconds.
+long long ThreadCpuMicros() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return static_cast<long long>((ticks(kernel) + ticks(user)) / 10);
+}
+
+struct TraceLine {
+    long long micros = 0;
+    long long cpuMicros = 0;
+    std::string step;
+};
+
+// "<micros> <cpu micros> <step>" lines, in file order.
+std::vector<TraceLine> ReadTrace(const std::string& path) {
+    std::vector<TraceLine> lines;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        long long micros = 0;
-        std::string step;
-        if (fields >> micros && std::getline(fields >> std::ws, step)) {
-            lines.emplace_back(micros, step);
+        TraceLine entry;
+        if (fields >> entry.micros >> entry.cpuMicros && std::getline(fields >> std::ws, entry.step)) {
+            lines.push_back(std::move(entry));
         }
     }
     return lines;
 }
 
-long long WaitForStep(const std::string& path, const std::string& step, DWORD timeoutMs) {
+// Looked for every 10 ms: the times come from the trace, so the polling only needs to be light, not quick, and
+// leaves the machine's cores to the program being timed.
+std::optional<TraceLine> WaitForStep(const std::string& path, const std::string& step, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
-        for (const auto& [micros, name] : ReadTrace(path)) {
-            if (name == step) {
-                return micros;
+        for (const TraceLine& line : ReadTrace(path)) {
+            if (line.step == step) {
+                return line;
             }
         }
         if (GetTickCount() - start > timeoutMs) {
-            return -1;
+            return std::nullopt;
         }
-        Sleep(1);
+        Sleep(10);
     }
+}
+
+// Starts a program with its window's trace going to `trace`; null when it cannot start.
+HANDLE StartTraced(const std::string& commandLine, const std::string& trace) {
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    SetEnvironmentVariableA("PROJECTOR_STARTUP_TRACE", trace.c_str());
+    const BOOL started =
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    SetEnvironmentVariableA("PROJECTOR_STARTUP_TRACE", nullptr);
+    if (!started) {
+        return nullptr;
+    }
+    CloseHandle(info.hThread);
+    return info.hProcess;
 }
 
 std::vector<uint8_t> Movie() {
@@ -108,75 +144,91 @@ int main(int argc, char** argv) {
     const std::string out = folder / "out";
     CreateDirectoryA(out.c_str(), nullptr);
 
-    std::map<std::string, std::vector<double>> steps;  // player steps, ms after the start
+    std::map<std::string, std::vector<double>> steps, stepCpu;  // player steps: ms after the start, CPU ms
     std::vector<std::string> stepOrder;
     std::vector<double> playerMs, emptyMs, extractMs, baselineMs, ratios;
+    std::vector<double> playerCpu, emptyCpu, extractCpu, cpuRatios;
+    std::vector<double> emptyEntryMs, emptyEntryCpu;  // the empty window's process start, to place the player's
     bool failed = false;
-    auto runPlayer = [&] {
+    // The stand-in control's call log stays off: it is test equipment, not part of a player's start.
+    SetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", nullptr);
+    auto runPlayer = [&](double& cpu) {
         DeleteFileA(trace.c_str());
-        SetEnvironmentVariableA("PROJECTOR_STARTUP_TRACE", trace.c_str());
         const long long start = NowMicros();
-        e2e::PlayerRun run = e2e::StartPlayer(folder, exe);
-        SetEnvironmentVariableA("PROJECTOR_STARTUP_TRACE", nullptr);
-        const long long painted = WaitForStep(trace, "first paint", 30000);
-        run.Close();
-        if (painted < 0) {
+        e2e::PlayerRun run;
+        run.process = StartTraced("\"" + exe + "\"", trace);
+        if (!run.process) {
             failed = true;
             return 0.0;
         }
-        for (const auto& [micros, step] : ReadTrace(trace)) {
-            if (!steps.count(step)) {
-                stepOrder.push_back(step);
-            }
-            steps[step].push_back(double(micros - start) / 1000);
+        run.processId = GetProcessId(run.process);
+        const std::optional<TraceLine> painted = WaitForStep(trace, "first paint", 30000);
+        run.Close();
+        if (!painted) {
+            failed = true;
+            return 0.0;
         }
-        return double(painted - start) / 1000;
+        for (const TraceLine& line : ReadTrace(trace)) {
+            if (!steps.count(line.step)) {
+                stepOrder.push_back(line.step);
+            }
+            steps[line.step].push_back(double(line.micros - start) / 1000);
+            stepCpu[line.step].push_back(double(line.cpuMicros) / 1000);
+        }
+        cpu = double(painted->cpuMicros) / 1000;
+        return double(painted->micros - start) / 1000;
     };
     auto runBaseline = [&] {
         DeleteFileA(trace.c_str());
-        const std::string line = "\"" + emptyWindow + "\" \"" + trace + "\"";
-        std::vector<char> commandLine(line.begin(), line.end());
-        commandLine.push_back('\0');
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
         const long long start = NowMicros();
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &info)) {
+        HANDLE process = StartTraced("\"" + emptyWindow + "\" \"" + trace + "\"", trace);
+        if (!process) {
             failed = true;
             return;
         }
-        const long long painted = WaitForStep(trace, "first paint", 30000);
-        WaitForSingleObject(info.hProcess, 10000);
-        CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
+        const std::optional<TraceLine> painted = WaitForStep(trace, "first paint", 30000);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
         const long long extractStart = NowMicros();
+        const long long extractCpuStart = ThreadCpuMicros();
         package::TXovExeAppender appender(package::Win32FileSystem::Instance());
         appender.SetUseCurrentExeOnExtract(false);
         appender.SetExeFile(exe);
         appender.SetExtractPath(out);
         appender.Extract(package::kPlayerSessionName);
         const long long extracted = NowMicros();
-        if (painted < 0) {
+        const long long extractedCpu = ThreadCpuMicros();
+        if (!painted) {
             failed = true;
             return;
         }
-        emptyMs.push_back(double(painted - start) / 1000);
+        emptyMs.push_back(double(painted->micros - start) / 1000);
         extractMs.push_back(double(extracted - extractStart) / 1000);
         baselineMs.push_back(emptyMs.back() + extractMs.back());
+        emptyCpu.push_back(double(painted->cpuMicros) / 1000);
+        for (const TraceLine& line : ReadTrace(trace)) {
+            if (line.step == "entry") {
+                emptyEntryMs.push_back(double(line.micros - start) / 1000);
+                emptyEntryCpu.push_back(double(line.cpuMicros) / 1000);
+            }
+        }
+        extractCpu.push_back(double(extractedCpu - extractCpuStart) / 1000);
     };
     for (int round = 0; round < rounds && !failed; ++round) {
-        double player = 0;
+        double player = 0, cpu = 0;
         if (round % 2 == 0) {
-            player = runPlayer();
+            player = runPlayer(cpu);
             runBaseline();
         } else {
             runBaseline();
-            player = runPlayer();
+            player = runPlayer(cpu);
         }
         if (!failed) {
             playerMs.push_back(player);
             ratios.push_back(player / baselineMs.back());
+            playerCpu.push_back(cpu);
+            const double baselineCpu = emptyCpu.back() + extractCpu.back();
+            cpuRatios.push_back(baselineCpu > 0 ? cpu / baselineCpu : 0);
         }
     }
     if (failed) {
@@ -185,20 +237,29 @@ int main(int argc, char** argv) {
     }
     const auto print = [](const char* name, const std::vector<double>& values) {
         const bench::Spread s = bench::SpreadOf(values);
-        std::printf("%-40s %9.1f ms (min %.1f, max %.1f)\n", name, s.median, s.min, s.max);
+        std::printf("%-44s %9.1f ms (min %.1f, max %.1f)\n", name, s.median, s.min, s.max);
     };
     std::printf("package: movie 550x400 and %d items of %zu KiB; %d paired rounds\n", items, itemKb, rounds);
     print("player, start to first painted frame", playerMs);
     print("empty window, start to first paint", emptyMs);
+    print("  of which start to its entry", emptyEntryMs);
     print("plain extraction of the package", extractMs);
     print("empty window + extraction", baselineMs);
     bench::PrintRatio("paired ratio", bench::SpreadOf(ratios), "<= 1.1");
-    std::printf("player steps, ms after the start (median):\n");
-    double previous = 0;
+    print("CPU: player to first painted frame", playerCpu);
+    print("CPU: empty window to first paint", emptyCpu);
+    print("  of which start to its entry", emptyEntryCpu);
+    print("CPU: plain extraction", extractCpu);
+    bench::PrintRatio("paired CPU ratio", bench::SpreadOf(cpuRatios), "<= 1.1");
+    std::printf("player steps, ms after the start and the process's CPU ms (medians):\n");
+    double previous = 0, previousCpu = 0;
     for (const std::string& step : stepOrder) {
         const double at = bench::SpreadOf(steps[step]).median;
-        std::printf("  %-40s %9.1f  (+%.1f)\n", step.c_str(), at, at - previous);
+        const double cpu = bench::SpreadOf(stepCpu[step]).median;
+        std::printf("  %-40s %9.1f  (+%6.1f)  cpu %7.1f  (+%6.1f)\n", step.c_str(), at, at - previous, cpu,
+                    cpu - previousCpu);
         previous = at;
+        previousCpu = cpu;
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,70 @@ TEST(MovieLoading, BackgroundColourFromTheHeaderTheRecordOrBlackInALayeredWindow
         EXPECT_TRUE(run.WaitForLog("event FSCommand")) << run.Log();
         EXPECT_NE(run.Log().find(c.expectedPut), std::string::npos) << c.expectedPut << "\n" << run.Log();
         run.Close();
+    }
+}
+
+// The start-up trace: one clock for the player's steps and those of the control it hosts, with the processor time
+// beside each, in the order the start takes them, ending at the first painted frame. A start without a progress
+// window does not load the common controls library, which only that window needs.
+TEST(MovieLoading, StartupTraceMarksThePlayersAndTheControlsStepsInOrder) {
+    TestFolder folder;
+    const std::string exe = PackPlayer(folder, Movie(8));
+    const std::string trace = folder / "trace.txt";
+    SetEnvironmentVariableA("PROJECTOR_STARTUP_TRACE", trace.c_str());
+    auto run = StartPlayer(folder, exe);
+    SetEnvironmentVariableA("PROJECTOR_STARTUP_TRACE", nullptr);
+    ASSERT_NE(run.WaitForMainWindow(), nullptr);
+    struct Line {
+        long long micros = 0, cpu = 0;
+        std::string step;
+    };
+    std::vector<Line> lines;
+    for (DWORD waited = 0; waited < 15000; waited += 50) {
+        lines.clear();
+        std::istringstream text(FileExists(trace) ? ReadFileBytes(trace) : "");
+        std::string line;
+        while (std::getline(text, line)) {
+            std::istringstream fields(line);
+            Line entry;
+            ASSERT_TRUE(fields >> entry.micros >> entry.cpu && std::getline(fields >> std::ws, entry.step)) << line;
+            lines.push_back(entry);
+        }
+        if (!lines.empty() && lines.back().step == "first paint") {
+            break;
+        }
+        Sleep(50);
+    }
+    EXPECT_EQ(LoadedModulePath(run.processId, "comctl32.dll"), "");
+    run.Close();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().step, "first paint");
+    const auto at = [&lines](const std::string& step) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return l.step == step; });
+        return found == lines.end() ? -1 : int(found - lines.begin());
+    };
+    const char* const order[] = {"entry",
+                                 "movie control asked for",
+                                 "control module loaded",
+                                 "control object made",
+                                 "movie control made",
+                                 "import patches",
+                                 "files read",
+                                 "control: movie parsed",
+                                 "control: movie started",
+                                 "movie loaded",
+                                 "shown",
+                                 "first paint"};
+    int previous = -1;
+    for (const char* step : order) {
+        const int index = at(step);
+        ASSERT_GE(index, 0) << step << " is missing";
+        EXPECT_GT(index, previous) << step << " is out of order";
+        previous = index;
+    }
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_GE(lines[i].micros, lines[i - 1].micros) << lines[i].step;
+        EXPECT_GE(lines[i].cpu, lines[i - 1].cpu) << lines[i].step;
     }
 }
 
