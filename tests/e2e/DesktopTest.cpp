@@ -464,8 +464,11 @@ TEST(Leftovers, ReadOnlyAndBrieflyLockedFilesAreRemovedAtExit) {
     for (HWND window : e2e::WindowsOf(run.processId, "W_Playcore main")) {
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
-    // The lock goes while the player is still retrying.
-    Sleep(700);
+    // The files go in the package's order: once the first one is gone, the player is at the locked one, retrying
+    // for more than two seconds. The lock goes while it is.
+    EXPECT_TRUE(WaitUntil([&] {
+        return GetFileAttributesA((runFolder + "\\data\\kept.txt").c_str()) == INVALID_FILE_ATTRIBUTES;
+    })) << "the read-only file was removed";
     CloseHandle(lock);
     EXPECT_EQ(run.WaitForExit(), 0u);
     EXPECT_EQ(GetFileAttributesA(runFolder.c_str()), INVALID_FILE_ATTRIBUTES) << runFolder << " is left";

@@ -289,9 +289,8 @@ TEST_F(FullScreenTest, VisibleAreaFromTheClipTheMovieNamed) {
     SendMessageA(hwnd, kFullScreenMessage, 1, 0);
     ASSERT_TRUE(state->FullScreenActive);
     const RECT m = state->MonitorRect;
-    if (m.right - m.left != 1024 || m.bottom - m.top != 768) {
-        GTEST_SKIP() << "the figures below are for a 1024 x 768 monitor";
-    }
+    // The test session's screen (scripts/wine-session.sh); the figures below are for it.
+    ASSERT_TRUE(m.right - m.left == 1024 && m.bottom - m.top == 768) << "the monitor is not 1024 x 768";
     player::MovieHost* movie = form->Movie().Host();
     ASSERT_NE(movie, nullptr);
     player::FullScreen& fullScreen = window->FullScreenMode();

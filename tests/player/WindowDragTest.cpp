@@ -359,9 +359,8 @@ TEST_F(WindowDragTest, BarDocksAgainWhenTheWorkAreaChanges) {
     // Something now takes 100 pixels at the top: the bar docks again below it, still at the screen's right edge.
     RECT smaller = work;
     smaller.top += 100;
-    if (!SystemParametersInfoA(SPI_SETWORKAREA, 0, &smaller, 0) || WorkArea().top != smaller.top) {
-        GTEST_SKIP() << "the work area cannot be changed here";
-    }
+    ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &smaller, 0) && WorkArea().top == smaller.top)
+        << "the work area could not be changed";
     SendMessageA(form->Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(smaller.right, smaller.bottom));
     RECT restore = work;
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &restore, 0);
