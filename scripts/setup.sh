@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, and builds
-# libjpeg-turbo and FreeType for MinGW (32-bit and 64-bit) once into a cache outside the source tree.
+# libjpeg-turbo, FreeType and mpg123 for MinGW (32-bit and 64-bit) once into a cache outside the source tree.
 # Idempotent: a second run only checks and takes seconds.
 set -euo pipefail
 
@@ -20,7 +20,7 @@ source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 xvfb x11-utils libz-mingw-w64-dev googletest nasm cmake
           ninja-build imagemagick nlohmann-json3-dev clang dpkg-dev zlib1g-dev xcompmgr xdotool
-          libfreetype-dev)
+          libfreetype-dev libmpg123-dev)
 
 need_update=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -139,4 +139,47 @@ build_freetype() {
 }
 build_freetype "$cache/freetype-mingw32" toolchain-mingw32.cmake
 build_freetype "$cache/freetype-mingw64" toolchain-mingw64.cmake
+# mpg123's decoder library for MinGW (the engine's MP3 sounds), static, without the output and network parts; built
+# once per machine and architecture from Debian's source package with its CMake port. The mirror may lack the
+# upstream signature file, so the archives are unpacked directly and Debian's patches applied in order.
+mp_work=""
+trap '[ -n "$work" ] && rm -rf "$work"; [ -n "$ft_work" ] && rm -rf "$ft_work"; [ -n "$mp_work" ] && rm -rf "$mp_work"' EXIT
+build_mpg123() {
+    local mp_prefix="$1" toolchain="$2"
+    if [ -f "$mp_prefix/lib/libmpg123.a" ] && [ -f "$mp_prefix/include/mpg123.h" ]; then
+        say "mpg123 for MinGW found in $mp_prefix"
+        return 0
+    fi
+    say "building mpg123 for MinGW into $mp_prefix (once per machine)"
+    if [ -z "$mp_work" ]; then
+        mp_work="$(mktemp -d)"
+        (
+            cd "$mp_work"
+            apt-get source --download-only mpg123 >/dev/null 2>&1 || true
+            if ! ls mpg123_*.orig.tar.* >/dev/null 2>&1; then
+                apt-get update -qq
+                apt-get source --download-only mpg123 >/dev/null 2>&1 || true
+            fi
+            mkdir src
+            tar xf mpg123_*.orig.tar.* -C src --strip-components=1
+            tar xf mpg123_*.debian.tar.* -C src
+            while read -r patch; do
+                [ -n "$patch" ] && patch -d src -p1 -s <"src/debian/patches/$patch"
+            done < <(grep -v '^#' src/debian/patches/series)
+        )
+    fi
+    (
+        cd "$mp_work"
+        rm -rf build
+        cmake -Wno-dev -S src/ports/cmake -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_root/cmake/$toolchain" \
+            -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF \
+            -DNETWORK=OFF -DNO_MESSAGES=ON -DCMAKE_INSTALL_PREFIX="$mp_prefix" >/dev/null
+        cmake --build build -j2 >/dev/null
+        rm -rf "$mp_prefix"
+        cmake --install build >/dev/null
+    )
+    say "mpg123 ready in $mp_prefix"
+}
+build_mpg123 "$cache/mpg123-mingw32" toolchain-mingw32.cmake
+build_mpg123 "$cache/mpg123-mingw64" toolchain-mingw64.cmake
 say "done"

@@ -573,6 +573,36 @@ Shape ParseShape(std::span<const uint8_t> body, int version) {
 
 namespace {
 
+// A SOUNDINFO record; a field past the tag's end throws.
+SoundInfo ReadSoundInfo(BitReader& b) {
+    SoundInfo info;
+    const uint8_t flags = b.U8();
+    info.syncStop = flags & 0x20;
+    info.syncNoMultiple = flags & 0x10;
+    info.hasInPoint = flags & 0x01;
+    info.hasOutPoint = flags & 0x02;
+    if (info.hasInPoint) {
+        info.inPoint = b.U32();
+    }
+    if (info.hasOutPoint) {
+        info.outPoint = b.U32();
+    }
+    if (flags & 0x04) {
+        info.loops = b.U16();
+    }
+    if (flags & 0x08) {
+        const uint8_t points = b.U8();
+        for (uint8_t i = 0; i < points; ++i) {
+            SoundInfo::EnvelopePoint p;
+            p.position = b.U32();
+            p.left = b.U16();
+            p.right = b.U16();
+            info.envelope.push_back(p);
+        }
+    }
+    return info;
+}
+
 // The control tags of one timeline (the movie's or a sprite's) and, at the top level, the definitions.
 // Returns true when the timeline is complete: its last frame is closed by ShowFrame and the End tag follows.
 bool ParseTimeline(std::span<const uint8_t> data,
@@ -721,6 +751,20 @@ bool ParseTimeline(std::span<const uint8_t> data,
                     d.sampleCount = b.U32();
                     d.data.assign(tagBody.begin() + 7, tagBody.end());
                     m.sounds[d.id] = std::move(d);
+                    break;
+                }
+                case 15:
+                case 89: {  // StartSound, StartSound2
+                    BitReader b(tagBody);
+                    SoundStart start;
+                    if (code == 15) {
+                        start.soundId = b.U16();
+                    } else {
+                        start.className = b.String();
+                    }
+                    start.info = ReadSoundInfo(b);
+                    pending.soundStarts.push_back(std::move(start));
+                    pendingUsed = true;
                     break;
                 }
                 case 56: {  // ExportAssets

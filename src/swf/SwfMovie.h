@@ -95,7 +95,29 @@ struct DisplayOp {
     uint32_t actionsBefore = 0;  // DoAction tags of the same frame that come before this one
 };
 
+// How a sound is started (SOUNDINFO): its sync flags, the part played, loops and a volume envelope.
+struct SoundInfo {
+    bool syncStop = false;        // stops the sound instead of starting it
+    bool syncNoMultiple = false;  // not started again while it plays
+    bool hasInPoint = false, hasOutPoint = false;
+    uint32_t inPoint = 0, outPoint = 0;  // in samples at 44.1 kHz
+    uint16_t loops = 1;
+    struct EnvelopePoint {
+        uint32_t position = 0;         // in samples at 44.1 kHz
+        uint16_t left = 0, right = 0;  // 0 to 32768
+    };
+    std::vector<EnvelopePoint> envelope;
+};
+
+// A StartSound (by character) or StartSound2 (by class name) of a frame.
+struct SoundStart {
+    uint16_t soundId = 0;
+    std::string className;  // StartSound2
+    SoundInfo info;
+};
+
 struct Frame {
+    std::vector<SoundStart> soundStarts;  // in tag order, started when the frame is entered
     std::vector<DisplayOp> ops;
     std::vector<std::vector<uint8_t>> actions;  // DoAction bodies in file order
     std::string label;                          // empty when the frame has none

@@ -378,4 +378,8 @@ void MoviePlayer::OnGetUrl(const std::string& url, const std::string& target, in
     }
 }
 
+engine::sound::Mixer* MoviePlayer::Sounds() {
+    return engine_ ? &engine_->Sounds() : nullptr;
+}
+
 }  // namespace swf

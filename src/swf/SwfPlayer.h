@@ -15,7 +15,10 @@
 
 namespace engine {
 class Player;
+namespace sound {
+class Mixer;
 }
+}  // namespace engine
 
 namespace swf {
 
@@ -129,6 +132,9 @@ public:
 
     // Runs one action body now on the root timeline (with whatever it queues).
     void RunActions(std::span<const uint8_t> code);
+
+    // The loaded movie's sound mixer; null before a load.
+    engine::sound::Mixer* Sounds();
 
 private:
     void OnGetUrl(const std::string& url, const std::string& target, int method);

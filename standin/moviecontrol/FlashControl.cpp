@@ -8,6 +8,7 @@
 
 #include "StandinGuids.h"
 #include "StandinLog.h"
+#include "engine/sound/Mixer.h"
 #include "player/StartupTrace.h"
 #include "win/Variant.h"
 
@@ -174,8 +175,23 @@ void FlashControl::OnFrameTimer(bool startOnly) {
         Invalidate();
     }
     PollKeys();
-    if (std::string line = tone_.WriteNext(); !line.empty()) {
-        LogLine(line);
+    if (engine::sound::Mixer* mixer = player_.Sounds()) {
+        std::vector<std::string> lines;
+        wave_.Feed(*mixer, lines);
+        wave_.FeedFrame(*mixer, movie_->frameRate, lines);
+        for (const std::string& line : lines) {
+            LogLine(line);
+        }
+    }
+}
+
+void FlashControl::OnWaveDone() {
+    if (engine::sound::Mixer* mixer = player_.Sounds()) {
+        std::vector<std::string> lines;
+        wave_.Feed(*mixer, lines);
+        for (const std::string& line : lines) {
+            LogLine(line);
+        }
     }
 }
 

@@ -172,6 +172,8 @@ public:
     // Called by the auxiliary window.
     // One frame step; with startOnly only the first frame's actions when they have not run yet.
     void OnFrameTimer(bool startOnly = false);
+    // The wave device is done with a buffer.
+    void OnWaveDone();
     void OnMenuCommand(UINT id);
     // Paints the movie into any device context (FlashDraw.cpp).
     void RenderToDc(HDC dc, const RECT& bounds);
@@ -256,7 +258,7 @@ private:
     bool deviceFont_ = false, embedMovie_ = false;
     swf::Rect view_{};  // visible part of the stage, twips
     bool viewSet_ = false;
-    ToneOutput tone_;
+    WaveOutput wave_;
     std::string lastCursorLine_;
     std::string lastKeysLine_ = "keys down";
 };

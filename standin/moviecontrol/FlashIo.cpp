@@ -172,9 +172,9 @@ HRESULT FlashControl::LoadMovieBytes(std::vector<uint8_t> swfBytes, const char* 
     const bool hasSound = std::any_of(movie->characters.begin(), movie->characters.end(),
                                       [](const auto& entry) { return entry.second == swf::CharacterKind::kSound; });
     if (hasSound) {
-        tone_.Start();
+        wave_.Open(auxWindow_);
     } else {
-        tone_.Stop();
+        wave_.Close();
     }
     viewSet_ = false;
     ResetView();

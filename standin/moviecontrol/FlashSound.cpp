@@ -1,7 +1,7 @@
-// The tone the stand-in plays for a movie with sound.
+// The wave device behind the engine's mixer.
 #include "FlashSound.h"
 
-#include <cmath>
+#include "engine/sound/Mixer.h"
 
 namespace standin {
 
@@ -13,67 +13,90 @@ uint64_t ByteSum(const uint8_t* data, size_t size) {
     return sum;
 }
 
-ToneOutput::~ToneOutput() {
-    Stop();
+WaveOutput::~WaveOutput() {
+    Close();
 }
 
-void ToneOutput::Start() {
-    Stop();
+void WaveOutput::Open(HWND window) {
+    Close();
+    wanted_ = true;
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = 11025;
-    format.wBitsPerSample = 8;
-    format.nBlockAlign = 1;
-    format.nAvgBytesPerSec = 11025;
-    openError_ = waveOutOpen(&device_, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+    format.nChannels = 2;
+    format.nSamplesPerSec = engine::sound::Mixer::kRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = engine::sound::Mixer::kRate * 4;
+    openError_ = waveOutOpen(&device_, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW);
     opened_ = openError_ == MMSYSERR_NOERROR;
     if (!opened_) {
         device_ = nullptr;
+        return;
     }
-    written_ = 0;
+    for (size_t i = 0; i < kBuffers; ++i) {
+        data_[i].assign(kBlockFrames * 2, 0);
+        headers_[i] = WAVEHDR{};
+        headers_[i].lpData = reinterpret_cast<LPSTR>(data_[i].data());
+        headers_[i].dwBufferLength = DWORD(data_[i].size() * sizeof(int16_t));
+        waveOutPrepareHeader(device_, &headers_[i], sizeof(WAVEHDR));
+        queued_[i] = false;
+    }
 }
 
-void ToneOutput::Stop() {
+void WaveOutput::Close() {
     if (opened_) {
         waveOutReset(device_);
-        for (size_t i = 0; i < written_ && i < kBuffers; ++i) {
-            waveOutUnprepareHeader(device_, &headers_[i], sizeof(WAVEHDR));
+        for (WAVEHDR& header : headers_) {
+            waveOutUnprepareHeader(device_, &header, sizeof(WAVEHDR));
         }
         waveOutClose(device_);
     }
     opened_ = false;
+    wanted_ = false;
     device_ = nullptr;
-    written_ = kBuffers;
+    queued_.fill(false);
 }
 
-std::string ToneOutput::WriteNext() {
-    if (written_ >= kBuffers) {
-        return "";
-    }
-    const size_t index = written_++;
-    std::vector<uint8_t>& data = data_[index];
-    data.resize(kBufferBytes);
-    // A 441 Hz square wave around the 8-bit silence level 128.
-    for (size_t i = 0; i < data.size(); ++i) {
-        data[i] = ((i / 12) % 2) ? 160 : 96;
-    }
-    WAVEHDR& header = headers_[index];
-    header = WAVEHDR{};
-    header.lpData = reinterpret_cast<LPSTR>(data.data());
-    header.dwBufferLength = DWORD(data.size());
-    if (opened_) {
-        waveOutPrepareHeader(device_, &header, sizeof(WAVEHDR));
-    }
-    // Without a wave device the buffer still goes to waveOutWrite, which refuses the missing device; what the host
-    // does to the data before that call is what the log shows.
+std::string WaveOutput::Write(WAVEHDR& header, size_t bytes) {
     const MMRESULT result = waveOutWrite(device_, &header, sizeof(WAVEHDR));
-    std::string line = "sound write " + std::to_string(data.size()) + " bytes sum " +
-                       std::to_string(ByteSum(data.data(), data.size())) + " -> " + std::to_string(result);
+    std::string line = "sound write " + std::to_string(bytes) + " bytes sum " +
+                       std::to_string(ByteSum(reinterpret_cast<const uint8_t*>(header.lpData), bytes)) + " -> " +
+                       std::to_string(result);
     if (!opened_) {
         line += " (no device: open error " + std::to_string(openError_) + ")";
     }
     return line;
+}
+
+void WaveOutput::Feed(engine::sound::Mixer& mixer, std::vector<std::string>& log) {
+    if (!opened_) {
+        return;
+    }
+    for (size_t i = 0; i < kBuffers; ++i) {
+        if (queued_[i] && (headers_[i].dwFlags & WHDR_DONE)) {
+            queued_[i] = false;
+        }
+        if (queued_[i] || mixer.ChannelCount() == 0) {
+            continue;
+        }
+        mixer.Mix(data_[i].data(), kBlockFrames);
+        headers_[i].dwFlags &= ~DWORD(WHDR_DONE);
+        queued_[i] = true;
+        log.push_back(Write(headers_[i], data_[i].size() * sizeof(int16_t)));
+    }
+}
+
+void WaveOutput::FeedFrame(engine::sound::Mixer& mixer, double frameRate, std::vector<std::string>& log) {
+    if (opened_ || !wanted_ || mixer.ChannelCount() == 0) {
+        return;
+    }
+    const size_t frames = size_t(engine::sound::Mixer::kRate / (frameRate > 0 ? frameRate : 12.0));
+    frameBlock_.assign(frames * 2, 0);
+    mixer.Mix(frameBlock_.data(), frames);
+    frameHeader_ = WAVEHDR{};
+    frameHeader_.lpData = reinterpret_cast<LPSTR>(frameBlock_.data());
+    frameHeader_.dwBufferLength = DWORD(frameBlock_.size() * sizeof(int16_t));
+    log.push_back(Write(frameHeader_, frameBlock_.size() * sizeof(int16_t)));
 }
 
 }  // namespace standin

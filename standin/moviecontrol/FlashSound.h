@@ -1,5 +1,7 @@
-// The stand-in control's sound: a movie that defines a sound plays a short tone through waveOutWrite, one buffer per
-// frame step, so that whatever the host does to the wave data shows in the log.
+// The stand-in control's sound output: the engine's mixed 44.1 kHz stereo blocks go to the wave device through
+// waveOutWrite, double-buffered and refilled when the device hands a buffer back to the control's window. Without
+// a wave device the movie plays silently, yet each frame's block still goes to waveOutWrite (which refuses it), so
+// that what the host does to wave data shows in the log.
 #pragma once
 
 #include <windows.h>
@@ -11,31 +13,44 @@
 #include <string>
 #include <vector>
 
+namespace engine::sound {
+class Mixer;
+}
+
 namespace standin {
 
-class ToneOutput {
+class WaveOutput {
 public:
-    ToneOutput() = default;
-    ~ToneOutput();
-    ToneOutput(const ToneOutput&) = delete;
-    ToneOutput& operator=(const ToneOutput&) = delete;
+    WaveOutput() = default;
+    ~WaveOutput();
+    WaveOutput(const WaveOutput&) = delete;
+    WaveOutput& operator=(const WaveOutput&) = delete;
 
-    // Starts a new stream of at most kBuffers buffers (a load); stops the one before.
-    void Start();
-    void Stop();
-    // Writes the next buffer while the stream has one left; returns the log line ("" when nothing was written).
-    std::string WriteNext();
+    // Opens the device for a movie with sounds; buffers it is done with come back as MM_WOM_DONE to `window`.
+    void Open(HWND window);
+    void Close();
+    bool HasDevice() const { return opened_; }
 
-    static constexpr size_t kBuffers = 6;
-    static constexpr size_t kBufferBytes = 1102;  // 0.1 s of 8-bit mono at 11025 Hz
+    // Gives every buffer the device is not playing the next block while anything plays; one log line per write.
+    void Feed(engine::sound::Mixer& mixer, std::vector<std::string>& log);
+    // Without a device: one frame's worth of samples per frame step, to a waveOutWrite that refuses it.
+    void FeedFrame(engine::sound::Mixer& mixer, double frameRate, std::vector<std::string>& log);
+
+    static constexpr size_t kBuffers = 2;
+    static constexpr size_t kBlockFrames = 4096;  // about 93 ms at 44.1 kHz
 
 private:
+    std::string Write(WAVEHDR& header, size_t bytes);
+
     HWAVEOUT device_ = nullptr;
     bool opened_ = false;
+    bool wanted_ = false;  // a movie with sounds is loaded
     DWORD openError_ = 0;
-    size_t written_ = kBuffers;
-    std::array<std::vector<uint8_t>, kBuffers> data_;
+    std::array<std::vector<int16_t>, kBuffers> data_;
     std::array<WAVEHDR, kBuffers> headers_{};
+    std::array<bool, kBuffers> queued_{};
+    std::vector<int16_t> frameBlock_;
+    WAVEHDR frameHeader_{};
 };
 
 // The checksum the log shows: the sum of the bytes, 0 for a zeroed buffer.

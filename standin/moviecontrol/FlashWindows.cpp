@@ -61,6 +61,13 @@ LRESULT CALLBACK AuxWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             case kStartMessage:
                 control->OnFrameTimer(true);
                 return 0;
+            case MM_WOM_DONE:
+                try {
+                    control->OnWaveDone();
+                } catch (...) {
+                    // a refill that runs out of memory leaves the buffer unused
+                }
+                return 0;
             case WM_COMMAND:
                 try {
                     control->OnMenuCommand(LOWORD(wParam));

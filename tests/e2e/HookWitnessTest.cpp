@@ -29,8 +29,9 @@ std::vector<uint8_t> Movie() {
     const uint16_t shape = movie.DefineShape(box);
     // DefineButton: id 10, one record for every state (hit included) showing the shape, no actions.
     movie.Tag(7, {10, 0, 0x0F, uint8_t(shape), uint8_t(shape >> 8), 1, 0, 0x00, 0x00, 0x00});
-    // DefineSound: id 11, 8-bit mono PCM at 11 kHz, four samples.
-    movie.Tag(14, {11, 0, 0x34, 4, 0, 0, 0, 128, 128, 128, 128});
+    // DefineSound: id 11, 8-bit mono PCM at 11 kHz, four samples; started by the first frame with 2000 loops.
+    movie.Tag(14, {11, 0, 0x34, 4, 0, 0, 0, 200, 60, 200, 60});
+    movie.Tag(15, {11, 0, 0x04, 0xD0, 0x07});
     movie.Place(1, 10);
     swf::ActionBuilder stop;
     stop.Stop();
@@ -64,12 +65,13 @@ TEST(HookWitness, MutedSoundReachesTheDeviceAsZeroes) {
         TestFolder folder;
         auto run = StartPlayer(folder, PackPlayer(folder, Movie(), {{"settings", {{"SoundMode", c.soundMode}}}}));
         ASSERT_TRUE(run.WaitForLog("sound write")) << run.Log();
-        // The stream is six buffers long; wait for the last.
+        // The looped sound lasts about 0.7 s: a block per frame step; look at the first six.
         for (int i = 0; i < 50 && SoundSums(run.Log()).size() < 6; ++i) {
             Sleep(100);
         }
-        const std::vector<unsigned long long> sums = SoundSums(run.Log());
-        ASSERT_EQ(sums.size(), 6u) << run.Log();
+        std::vector<unsigned long long> sums = SoundSums(run.Log());
+        ASSERT_GE(sums.size(), 6u) << run.Log();
+        sums.resize(6);
         for (unsigned long long sum : sums) {
             EXPECT_EQ(sum == 0, c.zeroed) << run.Log();
         }

@@ -721,7 +721,11 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 }
                 break;
             case 0x08:  // toggle quality
+                break;
             case 0x09:  // stop sounds
+                if (Host* host = GetHost()) {
+                    host->StopSounds();
+                }
                 break;
             case 0x0A:
             case 0x0B:

@@ -71,6 +71,8 @@ public:
     virtual double TimeMs() { return 0; }
     // An object for "_levelN", or null.
     virtual ClipObject* Level(int n) { return nullptr; }
+    // The stop-sounds action.
+    virtual void StopSounds() {}
 };
 
 struct Limits {

@@ -61,6 +61,70 @@ SoundSettings* SoundOf(Vm& vm, Object* self) {
     return player ? &player->globalSound : nullptr;
 }
 
+// The clip a Sound object acts on, or null for a global one.
+Clip* SoundTarget(Object* store) {
+    Value target = StoreGet(store, "target");
+    return target.IsObject() && target.object->IsClip() ? static_cast<Clip*>(target.object) : nullptr;
+}
+
+// Hands changed settings on to the mixer.
+void SoundChanged(Vm& vm, Object* self) {
+    Object* store = StoreOf(self, "Sound");
+    Player* player = static_cast<Player*>(vm.GetHost());
+    if (store && player) {
+        Clip* clip = SoundTarget(store);
+        player->PushSoundTransform(clip && !clip->removed ? clip : nullptr);
+    }
+}
+
+// start(secondOffset, loops): plays the attached library sound from an offset in seconds.
+Value SoundStartMethod(Vm& vm, Object* self, std::vector<Value>& a) {
+    Object* store = StoreOf(self, "Sound");
+    Player* player = static_cast<Player*>(vm.GetHost());
+    if (!store || !player) {
+        return {};
+    }
+    Value id = StoreGet(store, "sound");
+    if (!id.IsNumber()) {
+        return {};
+    }
+    swf::SoundInfo info;
+    const double offset = a.size() > 0 ? vm.ToNumber(a[0]) : 0;
+    if (offset > 0 && offset < 86400) {
+        info.hasInPoint = true;
+        info.inPoint = static_cast<uint32_t>(offset * sound::Mixer::kRate);
+    }
+    const double loops = a.size() > 1 ? vm.ToNumber(a[1]) : 1;
+    info.loops = loops >= 1 && loops <= 65535 ? static_cast<uint16_t>(loops) : 1;
+    Clip* clip = SoundTarget(store);
+    player->StartSound(static_cast<uint16_t>(id.number), info, clip ? clip->order : sound::Mixer::kGlobalOwner);
+    return {};
+}
+
+// stop(linkageName): stops that library sound everywhere; without a name, the target clip's sounds (all sounds
+// for a global Sound object).
+Value SoundStopMethod(Vm& vm, Object* self, std::vector<Value>& a) {
+    Object* store = StoreOf(self, "Sound");
+    Player* player = static_cast<Player*>(vm.GetHost());
+    if (!store || !player) {
+        return {};
+    }
+    if (!a.empty()) {
+        const swf::Movie& movie = player->GetMovie();
+        auto it = movie.exports.find(vm.ToString(a[0]));
+        if (it != movie.exports.end()) {
+            player->Sounds().Stop(it->second);
+        }
+        return {};
+    }
+    if (Clip* clip = SoundTarget(store)) {
+        player->Sounds().StopOwner(clip->order);
+    } else {
+        player->Sounds().StopAll();
+    }
+    return {};
+}
+
 Value SoundConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
     if (!self) {
         return {};
@@ -87,6 +151,7 @@ Value SoundSetVolume(Vm& vm, Object* self, std::vector<Value>& a) {
     if (SoundSettings* s = SoundOf(vm, self)) {
         s->volume = a.empty() ? 0 : SaturatingInt(vm.ToNumber(a[0]));
     }
+    SoundChanged(vm, self);
     return {};
 }
 
@@ -116,6 +181,7 @@ Value SoundSetPan(Vm& vm, Object* self, std::vector<Value>& a) {
             s->rr = Wrap32(int64_t{100} + pan);
         }
     }
+    SoundChanged(vm, self);
     return {};
 }
 
@@ -148,6 +214,7 @@ Value SoundSetTransform(Vm& vm, Object* self, std::vector<Value>& a) {
             *p.field = avm1::ToInt32(vm.ToNumber(vm.GetMember(t.object, p.name)));
         }
     }
+    SoundChanged(vm, self);
     return {};
 }
 
@@ -358,9 +425,9 @@ void Player::InstallMediaClasses() {
     method(soundProto, "attachSound", SoundAttach);
     method(soundProto, "getDuration", SoundDuration);
     method(soundProto, "getPosition", SoundPosition);
-    for (const char* name : {"start", "stop", "loadSound"}) {
-        method(soundProto, name, Ignore);
-    }
+    method(soundProto, "start", SoundStartMethod);
+    method(soundProto, "stop", SoundStopMethod);
+    method(soundProto, "loadSound", Ignore);
     if (vm.Version() >= 6) {
         avm1::DefineNativeProperty(vm, soundProto, "duration", SoundGetter, Ignore, avm1::kDontEnum);
         avm1::DefineNativeProperty(vm, soundProto, "position", SoundGetter, Ignore, avm1::kDontEnum);

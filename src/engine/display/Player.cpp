@@ -695,6 +695,18 @@ void Player::EnterFrame(Clip* clip, int frame, bool runActions) {
     // Display changes and actions in the order of their tags: a removal before an action unloads first.
     const swf::Frame& f = (*clip->frames)[static_cast<size_t>(frame)];
     RunInitActions(clip, frame);
+    // Frames passed over by a jump start no sounds.
+    for (const swf::SoundStart& start : f.soundStarts) {
+        if (!runActions) {
+            break;
+        }
+        uint16_t id = start.soundId;
+        if (!start.className.empty()) {
+            auto it = movie_->exports.find(start.className);
+            id = it == movie_->exports.end() ? 0 : it->second;
+        }
+        StartSound(id, start.info, clip->order);
+    }
     size_t queued = 0;
     auto queueUpTo = [&](size_t n) {
         n = std::min(n, f.actions.size());
@@ -710,6 +722,27 @@ void Player::EnterFrame(Clip* clip, int frame, bool runActions) {
         PlaceFromOp(clip, op, frame);
     }
     queueUpTo(f.actions.size());
+}
+
+void Player::StartSound(uint16_t id, const swf::SoundInfo& info, uint64_t owner) {
+    if (!mixer_.HasSound(id)) {
+        auto it = movie_->sounds.find(id);
+        if (it == movie_->sounds.end()) {
+            return;
+        }
+        sound::Pcm pcm;
+        std::string error;
+        if (!sound::Decode(it->second, pcm, error)) {
+            pcm = sound::Pcm{};  // remembered as silent, so that a damaged sound is decoded once
+        }
+        mixer_.AddSound(id, std::move(pcm));
+    }
+    mixer_.Start(id, info, owner);
+}
+
+void Player::PushSoundTransform(Clip* clip) {
+    const SoundSettings& s = clip ? clip->sound : globalSound;
+    mixer_.SetTransform(clip ? clip->order : sound::Mixer::kGlobalOwner, {s.volume, s.ll, s.lr, s.rl, s.rr});
 }
 
 void Player::RunInitActions(Clip* clip, int frame) {

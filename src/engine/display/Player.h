@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/avm1/Vm.h"
+#include "engine/sound/Mixer.h"
 #include "swf/SwfMovie.h"
 
 namespace engine {
@@ -154,6 +155,14 @@ public:
     void GetUrl(const std::string& url, const std::string& target, int method) override;
     double TimeMs() override { return timeMs_; }
     avm1::ClipObject* Level(int n) override { return n == 0 ? root_ : nullptr; }
+    void StopSounds() override { mixer_.StopAll(); }
+
+    // The movie's sounds: started by frames and Sound objects, mixed by whoever plays them.
+    sound::Mixer& Sounds() { return mixer_; }
+    // Starts a DefineSound (decoded on its first start) for an owner: a clip's creation order, or the global owner.
+    void StartSound(uint16_t id, const swf::SoundInfo& info, uint64_t owner);
+    // Hands a clip's Sound settings (null: the global ones) to the mixer.
+    void PushSoundTransform(Clip* clip);
 
     std::string movieUrl = "file:///movie.swf";
     std::function<void(const std::string& command, const std::string& args)> onFsCommand;
@@ -195,6 +204,7 @@ private:
     void RunEnterFrameEvents(const std::vector<Clip*>& clips);
 
     std::shared_ptr<const swf::Movie> movie_;
+    sound::Mixer mixer_;
     TraceSink trace_;
     std::unique_ptr<avm1::Vm> vm_;
     Clip* root_ = nullptr;
