@@ -242,7 +242,7 @@ TEST(Text, HtmlSubsetToPlainText) {
         {"<p>one</p><p>two</p>", false, false, "onetwo"},
         {"a<br>b<BR/>c", false, true, "a\rb\rc"},
         {"<b>bold</b> <i>it</i><font color='#ff0000'>red</font>", false, true, "bold itred"},
-        {"hello\nworld", false, true, "hello\nworld"},
+        {"hello\nworld\r\n!", false, false, "hello\rworld\r!"},
         {"\n <p>t\ne s\tt </p> \n", true, false, "t e s t "},
         {" <b> one </b> <b> two </b> ", true, true, " one  two "},
         {"<b> \n </b>", true, true, ""},
@@ -292,6 +292,70 @@ TEST(Text, HtmlFieldsReadMarkupAndPasswordFieldsShowStars) {
     engine::Clip* field = r.player->Root()->children.begin()->second;
     field->text.password = true;
     EXPECT_EQ(engine::ShownText(field), u"**********");
+}
+
+TEST(Text, FieldFormatsAreReadAndWrittenThroughTextFormats) {
+    Code c;
+    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    for (const char* field : {"font", "size", "align", "kerning"}) {
+        c.CallMethodOn("t", "getTextFormat", 0).S(field).Op(0x4E).Trace();
+    }
+    // tf = new TextFormat(); tf.bold = true; tf.size = 20; t.setTextFormat(tf)
+    c.S("tf").I(0).S("TextFormat").Op(0x40).Op(0x1D);
+    c.GetVar("tf").S("bold").a.PushBool(true);
+    c.Op(0x4F);
+    c.GetVar("tf").S("size").I(20).Op(0x4F);
+    c.GetVar("tf").CallMethodOn("t", "setTextFormat", 1).Op(0x17);
+    for (const char* method : {"getTextFormat", "getNewTextFormat"}) {
+        c.CallMethodOn("t", method, 0).S("bold").Op(0x4E).Trace();
+        c.CallMethodOn("t", method, 0).S("size").Op(0x4E).Trace();
+    }
+    c.CallMethodOn("t", "getTextFormat", 0).S("font").Op(0x4E).Trace();  // unset fields are kept
+    enginetest::Run r = enginetest::RunCode(c);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"Times New Roman", "12", "left", "false", "true", "20", "false", "12",
+                                                 "Times New Roman"}));
+}
+
+// Focus moves between a field and a clip: the loser hears onKillFocus, the gainer onSetFocus, then Selection's
+// listeners; a second setFocus to the same target and a path that names nothing change nothing.
+TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
+    Code c;
+    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    c.I(2).S("m").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    // Handlers that trace their name and argument: function(x) { trace(name + " " + x); }
+    auto handler = [&](const std::string& on, const std::string& event, int params) {
+        // The parameters are in registers 1 and 2.
+        Code trace;
+        trace.S(on + "." + event + " ").a.Op(0x96, {4, 1});
+        trace.Op(0x47);
+        if (params == 2) {
+            trace.S(" ").Op(0x47).a.Op(0x96, {4, 2});
+            trace.Op(0x47);
+        }
+        trace.Trace();
+        std::vector<std::string> names = {"a", "b"};
+        names.resize(static_cast<size_t>(params));
+        c.GetVar(on).S(event).Function2("", names, 3, 0, trace).Op(0x4F);
+    };
+    handler("t", "onSetFocus", 1);
+    handler("t", "onKillFocus", 1);
+    handler("m", "onSetFocus", 1);
+    c.S("l").I(0).Op(0x43).Op(0x1D);  // l = {}
+    handler("l", "onSetFocus", 2);
+    c.GetVar("l").CallMethodOn("Selection", "addListener", 1).Op(0x17);
+    for (const std::string target : {"t", "t", "m"}) {
+        c.GetVar(target).CallMethodOn("Selection", "setFocus", 1).Trace();
+    }
+    c.S("nothing").CallMethodOn("Selection", "setFocus", 1).Trace();  // a path that names no clip
+    c.CallMethodOn("Selection", "getFocus", 0).Trace();
+    c.a.PushNull();
+    c.CallMethodOn("Selection", "setFocus", 1).Op(0x17);
+    c.CallMethodOn("Selection", "getFocus", 0).Trace();
+    enginetest::Run r = enginetest::RunCode(c);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"t.onSetFocus null", "l.onSetFocus null _level0.t", "true", "true",
+                                                 "t.onKillFocus _level0.m", "m.onSetFocus _level0.t",
+                                                 "l.onSetFocus _level0.t _level0.m", "true", "false", "_level0.m",
+                                                 "l.onSetFocus _level0.m null", "null"}));
 }
 
 TEST(Text, LayoutBreaksAtNewlinesAndWrapsAtSpaces) {

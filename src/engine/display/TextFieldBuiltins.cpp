@@ -273,6 +273,72 @@ Value SetNewTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
     return {};
 }
 
+// ----- Selection: which clip, button or text field has the focus (held as the Selection object's own value).
+
+Clip* Focused(Vm& vm, Object* selection) {
+    Object* live = selection->data.IsObject() ? vm.LiveClip(selection->data.object) : nullptr;
+    return live && live->IsClip() ? static_cast<Clip*>(live) : nullptr;
+}
+
+Value FocusValue(Clip* c) {
+    return c ? Value::String(c->TargetPath()) : Value::Null();
+}
+
+Value FocusObject(Clip* c) {
+    return c ? Value::Obj(c) : Value::Null();
+}
+
+void CallHandler(Vm& vm, Object* on, const char* name, std::vector<Value> args) {
+    Value fn = vm.GetMember(on, name);
+    if (fn.IsObject()) {
+        vm.Call(fn, on, std::move(args));
+    }
+}
+
+Value SelectionGetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
+    return self ? FocusValue(Focused(vm, self)) : Value::Null();
+}
+
+// setFocus(target): a clip, button or text field, its path, or null to take the focus away. The clip that loses
+// the focus hears onKillFocus(new), the one that gains it onSetFocus(old), then Selection's listeners
+// onSetFocus(old, new). Returns whether the focus was set.
+Value SelectionSetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return Value::Bool(false);
+    }
+    Value target = avm1::Arg(a, 0);
+    Clip* next = nullptr;
+    if (target.IsObject() && target.object->IsClip()) {
+        next = static_cast<Clip*>(target.object);
+    } else if (target.IsString()) {
+        Clip* base = static_cast<Clip*>(vm.currentTarget);
+        avm1::ClipObject* found = base ? vm.ResolveClipPath(base, vm.ToString(target)) : nullptr;
+        next = found ? static_cast<Clip*>(found) : nullptr;
+    }
+    if (!next && !target.IsNullish()) {
+        return Value::Bool(false);
+    }
+    Clip* old = Focused(vm, self);
+    if (old == next) {
+        return Value::Bool(true);
+    }
+    self->data = next ? Value::Obj(next) : Value{};
+    if (old) {
+        CallHandler(vm, old, "onKillFocus", {FocusObject(next)});
+    }
+    if (next) {
+        CallHandler(vm, next, "onSetFocus", {FocusObject(old)});
+    }
+    vm.CallMethod(self, "broadcastMessage", {Value::String("onSetFocus"), FocusObject(old), FocusObject(next)});
+    return Value::Bool(true);
+}
+
+// Text selection inside the focused field: none is kept, so the caret is at the start of a focused field.
+Value SelectionIndex(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* f = self ? Focused(vm, self) : nullptr;
+    return Value::Number(f && f->kind == swf::CharacterKind::kEditText ? 0 : -1);
+}
+
 }  // namespace
 
 void Player::InstallTextField(Object* proto) {
@@ -289,6 +355,26 @@ void Player::InstallTextField(Object* proto) {
     }
     for (const char* name : {"type", "maxChars", "autoSize", "htmlText"}) {
         property(name, true);
+    }
+    const std::pair<const char*, avm1::NativeFn> methods[] = {{"getTextFormat", GetTextFormat},
+                                                              {"getNewTextFormat", GetNewTextFormat},
+                                                              {"setTextFormat", SetTextFormat},
+                                                              {"setNewTextFormat", SetNewTextFormat}};
+    for (const auto& [name, fn] : methods) {
+        vm.NewNative(name, fn, proto, avm1::kDontEnum | avm1::kDontDelete);
+    }
+    Object* selection = vm.NewObject();
+    vm.Define(vm.global, "Selection", Value::Obj(selection), avm1::kDontEnum);
+    Value broadcaster = vm.GetMember(vm.global, "AsBroadcaster");
+    if (broadcaster.IsObject()) {
+        vm.Call(vm.GetMember(broadcaster.object, "initialize"), nullptr, {Value::Obj(selection)});
+    }
+    const std::pair<const char*, avm1::NativeFn> selectionMethods[] = {
+        {"getFocus", SelectionGetFocus}, {"setFocus", SelectionSetFocus},   {"getBeginIndex", SelectionIndex},
+        {"getEndIndex", SelectionIndex}, {"getCaretIndex", SelectionIndex}, {"setSelection", SelectionIndex},
+    };
+    for (const auto& [name, fn] : selectionMethods) {
+        vm.NewNative(name, fn, selection, avm1::kDontEnum | avm1::kDontDelete);
     }
     for (const char* name :
          {"length", "textWidth", "textHeight", "scroll", "maxscroll", "bottomScroll", "hscroll", "maxhscroll"}) {

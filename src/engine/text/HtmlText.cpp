@@ -236,7 +236,13 @@ std::string HtmlToText(const std::string& html, bool condenseWhite, bool multili
                     continue;
                 }
             }
-            out.push_back(raw[i++]);
+            if (raw[i] == '\r' || raw[i] == '\n') {
+                // A newline in the markup is a line break of the text, "\r" as the field writes them.
+                out.push_back('\r');
+                i += raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n' ? 2 : 1;
+            } else {
+                out.push_back(raw[i++]);
+            }
             open = true;
         }
     };

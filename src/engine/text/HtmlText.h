@@ -11,7 +11,7 @@ namespace engine::text {
 // The plain text of `html` (UTF-8): tags are dropped, entities (&lt; &gt; &amp; &quot; &apos; &nbsp; and numeric
 // ones) are decoded. In a multiline field <br> and the end of each paragraph (</p>, </li>, or a new <p>) become
 // "\r"; a single-line field keeps none of them. With condenseWhite every run of white space becomes one space,
-// else white space (newlines too) stays as written.
+// else white space stays as written and each newline ("\n", "\r" or both) becomes "\r".
 std::string HtmlToText(const std::string& html, bool condenseWhite, bool multiline);
 
 // `text` as the markup a field reports: one <P ALIGN="..."> per line with a <FONT> of the field's format, and
