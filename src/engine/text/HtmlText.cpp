@@ -269,10 +269,11 @@ std::string HtmlToText(const std::string& html, bool condenseWhite, bool multili
 }
 
 std::string TextToHtml(const std::string& text, const HtmlFormat& format) {
-    char head[160];
-    std::snprintf(head, sizeof head,
-                  "<P ALIGN=\"%s\"><FONT FACE=\"%s\" SIZE=\"%g\" COLOR=\"#%06X\" LETTERSPACING=\"0\" KERNING=\"0\">",
-                  format.align.c_str(), format.face.c_str(), format.size, static_cast<unsigned>(format.color));
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "\" SIZE=\"%g\" COLOR=\"#%06X\"", format.size,
+                  static_cast<unsigned>(format.color & 0xFFFFFF));
+    const std::string head = "<P ALIGN=\"" + format.align + "\"><FONT FACE=\"" + format.face + numbers +
+                             " LETTERSPACING=\"0\" KERNING=\"0\">";
     // One paragraph per line; a final newline closes the last paragraph rather than opening another.
     std::string out;
     std::string para;
