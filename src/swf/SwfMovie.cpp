@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace swf {
 
@@ -297,14 +298,15 @@ StaticText ParseText(std::span<const uint8_t> body, bool withAlpha) {
         TextRun run = style;
         run.glyphs.clear();
         const uint8_t count = r.U8();
-        int32_t advance = 0;
+        int64_t advance = 0;
         for (uint8_t i = 0; i < count; ++i) {
             run.glyphs.push_back(uint16_t(r.UBits(glyphBits)));
             run.advances.push_back(r.SBits(advanceBits));
             advance += run.advances.back();
         }
         r.Align();
-        style.x += advance;  // the next record goes on where this one ended
+        // The next record goes on where this one ended (damaged advances are held to 32 bits).
+        style.x = static_cast<int32_t>(std::clamp<int64_t>(style.x + advance, INT32_MIN, INT32_MAX));
         t.runs.push_back(std::move(run));
     }
     return t;

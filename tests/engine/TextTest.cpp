@@ -2,6 +2,7 @@
 // text fields in an embedded font (alignment, metrics), and the HTML subset of text fields.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "EngineHarness.h"
@@ -9,6 +10,7 @@
 #include "engine/text/FieldText.h"
 #include "engine/text/HtmlText.h"
 #include "engine/text/TextLayout.h"
+#include "swf/SwfBitIo.h"
 #include "swf/SwfFont.h"
 #include "swf/SwfRender.h"
 #include "swf/SwfTextWriter.h"
@@ -97,6 +99,39 @@ TEST(Text, DamagedFontOffsetsGiveEmptyGlyphsNotReadsPastTheTag) {
     EXPECT_THROW(swf::ParseFont2(body, false), swf::FormatError);
     // DefineFont whose offset table claims more glyphs than the tag holds.
     EXPECT_EQ(swf::ParseFont(std::vector<uint8_t>{1, 0, 0x20, 0}).glyphs.size(), 16u);
+}
+
+// A damaged DefineText whose 32-bit advances add up past 32 bits: the next record (which gives no x of its own)
+// starts at the largest position instead of an overflowed one.
+TEST(Text, HugeAdvancesInStaticTextDoNotOverflow) {
+    swf::BitWriter b;
+    b.U16(7);
+    b.WriteRect({0, 20, 0, 20});
+    b.WriteMatrix({});
+    b.Align();
+    b.U8(1);            // glyph bits
+    b.U8(32);           // advance bits
+    b.U8(0x80 | 0x08);  // a record with a font (id, then height)
+    b.U16(1);
+    b.U16(400);
+    b.U8(3);
+    for (int i = 0; i < 3; ++i) {
+        b.UBits(0, 1);
+        b.SBits(INT32_MAX, 32);
+    }
+    b.Align();
+    b.U8(0x80);  // no x: it goes on where the last record ended
+    b.U8(1);
+    b.UBits(0, 1);
+    b.SBits(0, 32);
+    b.Align();
+    b.U8(0);
+    swf::MovieWriter w(kStage, kStage, 12, 8);
+    w.Tag(11, b.Take());
+    w.ShowFrame();
+    swf::Movie m = swf::ParseMovie(w.Build(false));
+    ASSERT_EQ(m.texts.at(7).runs.size(), 2u);
+    EXPECT_EQ(m.texts.at(7).runs[1].x, INT32_MAX);
 }
 
 // The same glyph in each font tag, at two text heights: 20 and 40 pixels high, 10 and 20 wide.
