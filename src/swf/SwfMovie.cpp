@@ -1,10 +1,13 @@
 // SWF file parsing: header (FWS and zlib CWS), shapes, display list tags, labels and actions.
 #include "swf/SwfMovie.h"
 
+#include "swf/SwfFont.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace swf {
 
@@ -199,7 +202,7 @@ EditText ParseEditText(std::span<const uint8_t> body) {
     uint8_t high = r.U8(), low = r.U8();
     t.flags = static_cast<uint16_t>(high << 8 | low);
     if (high & 0x01) {
-        r.U16();  // font
+        t.fontId = r.U16();
     }
     if (low & 0x80) {
         r.String();  // font class
@@ -214,11 +217,12 @@ EditText ParseEditText(std::span<const uint8_t> body) {
         t.maxLength = r.U16();
     }
     if (low & 0x20) {
-        r.U8();
-        r.U16();
-        r.U16();
-        r.U16();
-        r.U16();
+        t.hasLayout = true;
+        t.align = r.U8();
+        t.leftMargin = r.U16();
+        t.rightMargin = r.U16();
+        t.indent = r.U16();
+        t.leading = static_cast<int16_t>(r.U16());
     }
     t.variable = r.String();
     if (high & 0x80) {
@@ -282,35 +286,6 @@ Button ParseButton(std::span<const uint8_t> body, bool second) {
     return b;
 }
 
-DeviceFont ParseFont(std::span<const uint8_t> body) {
-    BitReader r(body);
-    DeviceFont f;
-    f.id = r.U16();
-    // The offset table comes first: its first entry is its own size.
-    const uint16_t firstOffset = r.Remaining() >= 2 ? r.U16() : 0;
-    f.codes.assign(firstOffset / 2, 0);
-    return f;
-}
-
-void ParseFontInfo(std::span<const uint8_t> body, std::map<uint16_t, DeviceFont>& fonts) {
-    BitReader r(body);
-    const uint16_t id = r.U16();
-    auto it = fonts.find(id);
-    if (it == fonts.end()) {
-        return;
-    }
-    const uint8_t nameLength = r.U8();
-    const auto name = r.Bytes(nameLength);
-    it->second.name.assign(name.begin(), name.end());
-    const bool wide = (r.U8() & 0x01) != 0;
-    for (uint16_t& code : it->second.codes) {
-        if (r.Remaining() < (wide ? 2u : 1u)) {
-            break;
-        }
-        code = wide ? r.U16() : r.U8();
-    }
-}
-
 StaticText ParseText(std::span<const uint8_t> body, bool withAlpha) {
     BitReader r(body);
     StaticText t;
@@ -344,13 +319,15 @@ StaticText ParseText(std::span<const uint8_t> body, bool withAlpha) {
         TextRun run = style;
         run.glyphs.clear();
         const uint8_t count = r.U8();
-        int32_t advance = 0;
+        int64_t advance = 0;
         for (uint8_t i = 0; i < count; ++i) {
             run.glyphs.push_back(uint16_t(r.UBits(glyphBits)));
-            advance += r.SBits(advanceBits);
+            run.advances.push_back(r.SBits(advanceBits));
+            advance += run.advances.back();
         }
         r.Align();
-        style.x += advance;  // the next record goes on where this one ended
+        // The next record goes on where this one ended (damaged advances are held to 32 bits).
+        style.x = static_cast<int32_t>(std::clamp<int64_t>(style.x + advance, INT32_MIN, INT32_MAX));
         t.runs.push_back(std::move(run));
     }
     return t;
@@ -719,13 +696,16 @@ bool ParseTimeline(std::span<const uint8_t> data,
                     m.editTexts[t.id] = std::move(t);
                     break;
                 }
-                case 10: {  // DefineFont
-                    DeviceFont f = ParseFont(tagBody);
+                case 10:    // DefineFont
+                case 48:    // DefineFont2
+                case 75: {  // DefineFont3
+                    Font f = code == 10 ? ParseFont(tagBody) : ParseFont2(tagBody, code == 75);
                     m.fonts[f.id] = std::move(f);
                     break;
                 }
                 case 13:  // DefineFontInfo
-                    ParseFontInfo(tagBody, m.fonts);
+                case 62:  // DefineFontInfo2
+                    ParseFontInfo(tagBody, code == 62, m.fonts);
                     break;
                 case 11:
                 case 33: {  // DefineText, DefineText2

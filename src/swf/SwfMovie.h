@@ -146,6 +146,12 @@ struct EditText {
     uint16_t maxLength = 0;
     uint16_t fontHeight = 0;
     Rgba color;
+    uint16_t fontId = 0;  // 0: none named
+    // Layout (with the layout flag): 0 left, 1 right, 2 centre, 3 justify; margins, indent and leading in twips.
+    bool hasLayout = false;
+    uint8_t align = 0;
+    uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
+    int16_t leading = 0;
 };
 
 struct ButtonRecord {
@@ -166,13 +172,24 @@ struct Button {
     std::vector<Action> actions;
 };
 
-// A font without glyph outlines, drawn by the system under its name (DefineFont with empty glyphs and
-// DefineFontInfo): glyph i stands for character codes[i].
-struct DeviceFont {
+// A font: DefineFont, DefineFont2 or DefineFont3 with DefineFontInfo. Glyph i stands for character codes[i]; a
+// font whose glyphs have no outlines is drawn by the system under its name.
+struct Font {
     uint16_t id = 0;
     std::string name;
     std::vector<uint16_t> codes;
+    // Glyph outlines in EM units (fill style 1 is the glyph), y down from the baseline; empty for device fonts.
+    std::vector<Shape> glyphs;
+    double emSquare = 1024;                    // 20480 for DefineFont3, whose coordinates are in twentieths
+    bool hasLayout = false;                    // advances, ascent, descent and leading below are the font's own
+    std::vector<int16_t> advances;             // EM units, one per glyph when hasLayout
+    int ascent = 0, descent = 0, leading = 0;  // EM units
+    bool bold = false, italic = false;
+    bool HasOutlines() const;
+    // The glyph standing for `code`, or -1.
+    int GlyphFor(uint16_t code) const;
 };
+using DeviceFont = Font;
 
 // One run of static text: glyphs of one font, size and colour from a start point on the baseline.
 struct TextRun {
@@ -181,6 +198,7 @@ struct TextRun {
     int32_t x = 0, y = 0;  // twips, in the text's own space
     uint16_t height = 0;   // twips
     std::vector<uint16_t> glyphs;
+    std::vector<int32_t> advances;  // twips, one per glyph: where the next glyph starts
 };
 
 // Static text (DefineText, DefineText2).
@@ -217,7 +235,7 @@ struct Movie {
     std::map<uint16_t, Sprite> sprites;
     std::map<uint16_t, EditText> editTexts;
     std::map<uint16_t, Button> buttons;
-    std::map<uint16_t, DeviceFont> fonts;
+    std::map<uint16_t, Font> fonts;
     std::map<uint16_t, StaticText> texts;
     std::map<uint16_t, SoundDefinition> sounds;
     std::map<uint16_t, std::shared_ptr<const Bitmap>> bitmaps;  // DefineBits* and DefineBitsLossless*

@@ -183,34 +183,6 @@ void RenderShape(Rasterizer& raster,
     }
 }
 
-static void RenderDeviceText(const Movie& movie,
-                             const StaticText& text,
-                             const Matrix& toPixels,
-                             const ColorTransform& cx,
-                             const TextSink& sink) {
-    const Matrix m = toPixels.Multiply(text.matrix);
-    const double scale = std::sqrt(std::abs(m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1));
-    for (const TextRun& run : text.runs) {
-        auto font = movie.fonts.find(run.fontId);
-        if (font == movie.fonts.end() || run.glyphs.empty()) {
-            continue;
-        }
-        DeviceText out;
-        for (uint16_t glyph : run.glyphs) {
-            if (glyph < font->second.codes.size()) {
-                out.text.push_back(char16_t(font->second.codes[glyph]));
-            }
-        }
-        m.Apply(run.x, run.y, out.x, out.y);
-        out.height = run.height * scale;
-        out.color = cx.Apply(run.color);
-        out.fontName = font->second.name;
-        if (!out.text.empty() && out.color.a != 0) {
-            sink(out);
-        }
-    }
-}
-
 void RenderDisplayList(const Movie& movie,
                        const DisplayList& display,
                        const Surface& surface,
@@ -229,9 +201,9 @@ void RenderDisplayList(const Movie& movie,
         auto it = movie.shapes.find(placement.characterId);
         if (it == movie.shapes.end()) {
             auto text = movie.texts.find(placement.characterId);
-            if (text != movie.texts.end() && options.text) {
-                RenderDeviceText(movie, text->second, options.view.Multiply(placement.matrix), placement.colorTransform,
-                                 options.text);
+            if (text != movie.texts.end()) {
+                RenderStaticText(raster, movie, text->second, options.view.Multiply(placement.matrix),
+                                 placement.colorTransform, surface, clip, options.antialias, options.text);
             }
             continue;
         }

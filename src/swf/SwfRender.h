@@ -60,4 +60,30 @@ void RenderShape(Rasterizer& raster,
                  bool antialias,
                  const HairlineSink& hairlines = {});
 
+// Draws a glyph of `font` at `size` twips with its origin (on the baseline) at (x, y) in the space `toPixels`
+// maps from, in one colour (already transformed).
+void RenderGlyph(Rasterizer& raster,
+                 const Font& font,
+                 int glyph,
+                 double x,
+                 double y,
+                 double size,
+                 const Matrix& toPixels,
+                 Rgba color,
+                 const Surface& surface,
+                 const IntRect& clip,
+                 bool antialias);
+
+// Static text: runs in fonts with outlines are drawn from their glyphs; runs in device fonts go to `sink` (when
+// given). `toPixels` maps the placement's space (the text's own matrix is applied on top).
+void RenderStaticText(Rasterizer& raster,
+                      const Movie& movie,
+                      const StaticText& text,
+                      const Matrix& toPixels,
+                      const ColorTransform& cx,
+                      const Surface& surface,
+                      const IntRect& clip,
+                      bool antialias,
+                      const TextSink& sink);
+
 }  // namespace swf

@@ -153,6 +153,8 @@ public:
     // The finished file: "FWS" or zlib-compressed "CWS".
     std::vector<uint8_t> Build(bool compressed) const;
     uint16_t FrameCount() const { return frames_; }
+    // A new character id, for definitions written with Tag.
+    uint16_t NewId() { return nextId_++; }
 
 private:
     int widthPx_, heightPx_;

@@ -379,6 +379,12 @@ Value McCreateTextField(Vm& vm, Object* self, std::vector<Value>& a) {
     t->name = vm.ToString(a[0]);
     t->matrix.translateX = std::round(vm.ToNumber(a[2]) * 20);
     t->matrix.translateY = std::round(vm.ToNumber(a[3]) * 20);
+    // The field's box is its own space from (0, 0); a size that is negative or no number is taken as none.
+    auto twips = [&](const Value& v) {
+        double px = vm.ToNumber(v);
+        return static_cast<int32_t>(px > 0 ? std::round(std::min(px, 1e6) * 20) : 0);
+    };
+    t->text.box = {0, twips(a[4]), 0, twips(a[5])};
     c->player->Initialize(t, nullptr);
     vm.Define(t, "text", Value::String(""));
     return vm.Version() >= 8 ? Value::Obj(t) : Value{};

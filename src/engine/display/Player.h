@@ -13,6 +13,7 @@
 
 #include "engine/avm1/Vm.h"
 #include "engine/sound/Mixer.h"
+#include "engine/text/FieldFormat.h"
 #include "swf/SwfMovie.h"
 
 namespace engine {
@@ -52,6 +53,8 @@ struct TextFieldState {
     bool mouseWheelEnabled = true;
     int maxChars = 0;  // 0: no limit
     std::string autoSize = "none";
+    swf::Rect box;  // the field's rectangle in its own space (twips)
+    FieldFormat format, newFormat;
 };
 
 // A clip's sound settings as Sound objects set them: volume in percent and the share of each input channel in

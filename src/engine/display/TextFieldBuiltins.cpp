@@ -2,8 +2,11 @@
 // listeners every field broadcasts to.
 #include <cctype>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/display/Player.h"
+#include "engine/text/FieldText.h"
+#include "engine/text/HtmlText.h"
 
 namespace engine {
 
@@ -102,6 +105,25 @@ Value TextGet(Vm& vm, Object* self, std::vector<Value>& a) {
         std::string text = vm.ToString(vm.GetMember(t, "text"));
         return Value::Number(static_cast<double>(avm1::ToUtf16(text).size()));
     }
+    if (name == "htmlText") {
+        std::string plain = vm.ToString(vm.GetMember(t, "text"));
+        if (!s.html) {
+            return Value::String(plain);
+        }
+        text::HtmlFormat format;
+        const text::Style style = FieldStyle(t);
+        format.size = style.size / 20;
+        format.color = s.textColor;
+        static const char* const kAligns[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
+        format.align = kAligns[static_cast<int>(style.align) & 3];
+        format.face = FieldFace(t);
+        return Value::String(text::TextToHtml(plain, format));
+    }
+    if (name == "textWidth" || name == "textHeight") {
+        const text::Layout layout = text::LayOut(ShownText(t), FieldStyle(t));
+        // Whole pixels, as the player reports them.
+        return Value::Number(std::round((name == "textWidth" ? layout.textWidth : layout.textHeight) / 20));
+    }
     if (name == "scroll" || name == "maxscroll" || name == "bottomScroll") {
         return Value::Number(1);
     }
@@ -131,7 +153,11 @@ Value TextSet(Vm& vm, Object* self, std::vector<Value>& a) {
             return {};
         }
     }
-    if (name == "type") {
+    if (name == "htmlText") {
+        std::string markup = vm.ToString(v);
+        vm.SetMember(t, "text",
+                     Value::String(s.html ? text::HtmlToText(markup, s.condenseWhite, s.multiline) : markup));
+    } else if (name == "type") {
         std::string type = Lower(vm.ToString(v));
         if (type == "input" || type == "dynamic") {
             s.input = type == "input";
@@ -154,6 +180,165 @@ Value TextSet(Vm& vm, Object* self, std::vector<Value>& a) {
     return {};
 }
 
+// The format's fields, in the order TextFormat lists them.
+template <typename Fn>
+void EachFormatField(FieldFormat& f, Fn&& fn) {
+    fn("font", f.font);
+    fn("size", f.size);
+    fn("color", f.color);
+    fn("bold", f.bold);
+    fn("italic", f.italic);
+    fn("underline", f.underline);
+    fn("url", f.url);
+    fn("target", f.target);
+    fn("align", f.align);
+    fn("leftMargin", f.leftMargin);
+    fn("rightMargin", f.rightMargin);
+    fn("indent", f.indent);
+    fn("leading", f.leading);
+    fn("blockIndent", f.blockIndent);
+    fn("bullet", f.bullet);
+    fn("kerning", f.kerning);
+    fn("letterSpacing", f.letterSpacing);
+}
+
+// A new TextFormat holding `f`, through TextFormat's own setters (they coerce as scripts' writes do).
+Value FormatObject(Vm& vm, FieldFormat f) {
+    Value made = vm.Construct(vm.GetMember(vm.global, "TextFormat"), {});
+    if (!made.IsObject()) {
+        return made;
+    }
+    Object* o = made.object;
+    EachFormatField(f, [&](const char* name, auto& field) {
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            vm.SetMember(o, name, Value::String(field));
+        } else if constexpr (std::is_same_v<T, bool>) {
+            vm.SetMember(o, name, Value::Bool(field));
+        } else {
+            vm.SetMember(o, name, Value::Number(static_cast<double>(field)));
+        }
+    });
+    vm.SetMember(o, "tabStops", Value::Obj(vm.NewArray()));
+    return made;
+}
+
+// The fields of a TextFormat that are set (neither null nor undefined) written into `f`.
+void ApplyFormat(Vm& vm, const Value& from, FieldFormat& f) {
+    if (!from.IsObject()) {
+        return;
+    }
+    EachFormatField(f, [&](const char* name, auto& field) {
+        Value v = vm.GetMember(from.object, name);
+        if (v.IsNullish()) {
+            return;
+        }
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+            field = vm.ToString(v);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            field = vm.ToBool(v);
+        } else if constexpr (std::is_same_v<T, uint32_t>) {
+            field = avm1::ToUint32(vm.ToNumber(v)) & 0xFFFFFF;
+        } else {
+            field = vm.ToNumber(v);
+        }
+    });
+}
+
+Value GetTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* t = AsTextField(self);
+    return t ? FormatObject(vm, t->text.format) : Value{};
+}
+
+Value GetNewTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* t = AsTextField(self);
+    return t ? FormatObject(vm, t->text.newFormat) : Value{};
+}
+
+// setTextFormat([begin, [end,]] format): the field keeps one format for all its text.
+Value SetTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* t = AsTextField(self);
+    if (t && !a.empty()) {
+        ApplyFormat(vm, a.back(), t->text.format);
+    }
+    return {};
+}
+
+Value SetNewTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* t = AsTextField(self);
+    if (t) {
+        ApplyFormat(vm, avm1::Arg(a, 0), t->text.newFormat);
+    }
+    return {};
+}
+
+// ----- Selection: which clip, button or text field has the focus (held as the Selection object's own value).
+
+Clip* Focused(Vm& vm, Object* selection) {
+    Object* live = selection->data.IsObject() ? vm.LiveClip(selection->data.object) : nullptr;
+    return live && live->IsClip() ? static_cast<Clip*>(live) : nullptr;
+}
+
+Value FocusValue(Clip* c) {
+    return c ? Value::String(c->TargetPath()) : Value::Null();
+}
+
+Value FocusObject(Clip* c) {
+    return c ? Value::Obj(c) : Value::Null();
+}
+
+void CallHandler(Vm& vm, Object* on, const char* name, std::vector<Value> args) {
+    Value fn = vm.GetMember(on, name);
+    if (fn.IsObject()) {
+        vm.Call(fn, on, std::move(args));
+    }
+}
+
+Value SelectionGetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
+    return self ? FocusValue(Focused(vm, self)) : Value::Null();
+}
+
+// setFocus(target): a clip, button or text field, its path, or null to take the focus away. The clip that loses
+// the focus hears onKillFocus(new), the one that gains it onSetFocus(old), then Selection's listeners
+// onSetFocus(old, new). Returns whether the focus was set.
+Value SelectionSetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return Value::Bool(false);
+    }
+    Value target = avm1::Arg(a, 0);
+    Clip* next = nullptr;
+    if (target.IsObject() && target.object->IsClip()) {
+        next = static_cast<Clip*>(target.object);
+    } else if (target.IsString()) {
+        Clip* base = static_cast<Clip*>(vm.currentTarget);
+        avm1::ClipObject* found = base ? vm.ResolveClipPath(base, vm.ToString(target)) : nullptr;
+        next = found ? static_cast<Clip*>(found) : nullptr;
+    }
+    if (!next && !target.IsNullish()) {
+        return Value::Bool(false);
+    }
+    Clip* old = Focused(vm, self);
+    if (old == next) {
+        return Value::Bool(true);
+    }
+    self->data = next ? Value::Obj(next) : Value{};
+    if (old) {
+        CallHandler(vm, old, "onKillFocus", {FocusObject(next)});
+    }
+    if (next) {
+        CallHandler(vm, next, "onSetFocus", {FocusObject(old)});
+    }
+    vm.CallMethod(self, "broadcastMessage", {Value::String("onSetFocus"), FocusObject(old), FocusObject(next)});
+    return Value::Bool(true);
+}
+
+// Text selection inside the focused field: none is kept, so the caret is at the start of a focused field.
+Value SelectionIndex(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* f = self ? Focused(vm, self) : nullptr;
+    return Value::Number(f && f->kind == swf::CharacterKind::kEditText ? 0 : -1);
+}
+
 }  // namespace
 
 void Player::InstallTextField(Object* proto) {
@@ -168,10 +353,31 @@ void Player::InstallTextField(Object* proto) {
     for (const ColorSetting& c : kColorSettings) {
         property(c.name, true);
     }
-    for (const char* name : {"type", "maxChars", "autoSize"}) {
+    for (const char* name : {"type", "maxChars", "autoSize", "htmlText"}) {
         property(name, true);
     }
-    for (const char* name : {"length", "scroll", "maxscroll", "bottomScroll", "hscroll", "maxhscroll"}) {
+    const std::pair<const char*, avm1::NativeFn> methods[] = {{"getTextFormat", GetTextFormat},
+                                                              {"getNewTextFormat", GetNewTextFormat},
+                                                              {"setTextFormat", SetTextFormat},
+                                                              {"setNewTextFormat", SetNewTextFormat}};
+    for (const auto& [name, fn] : methods) {
+        vm.NewNative(name, fn, proto, avm1::kDontEnum | avm1::kDontDelete);
+    }
+    Object* selection = vm.NewObject();
+    vm.Define(vm.global, "Selection", Value::Obj(selection), avm1::kDontEnum);
+    Value broadcaster = vm.GetMember(vm.global, "AsBroadcaster");
+    if (broadcaster.IsObject()) {
+        vm.Call(vm.GetMember(broadcaster.object, "initialize"), nullptr, {Value::Obj(selection)});
+    }
+    const std::pair<const char*, avm1::NativeFn> selectionMethods[] = {
+        {"getFocus", SelectionGetFocus}, {"setFocus", SelectionSetFocus},   {"getBeginIndex", SelectionIndex},
+        {"getEndIndex", SelectionIndex}, {"getCaretIndex", SelectionIndex}, {"setSelection", SelectionIndex},
+    };
+    for (const auto& [name, fn] : selectionMethods) {
+        vm.NewNative(name, fn, selection, avm1::kDontEnum | avm1::kDontDelete);
+    }
+    for (const char* name :
+         {"length", "textWidth", "textHeight", "scroll", "maxscroll", "bottomScroll", "hscroll", "maxhscroll"}) {
         property(name, false);
     }
 }
@@ -179,6 +385,7 @@ void Player::InstallTextField(Object* proto) {
 void Player::InitTextField(Clip* clip, const swf::EditText* definition) {
     TextFieldState& s = clip->text;
     if (definition) {
+        s.box = definition->bounds;
         uint16_t f = definition->flags;
         s.wordWrap = f & kWordWrap;
         s.multiline = f & kMultiline;
@@ -196,6 +403,33 @@ void Player::InitTextField(Clip* clip, const swf::EditText* definition) {
             s.textColor = (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
         }
         s.maxChars = definition->maxLength;
+        FieldFormat& n = s.newFormat;
+        n.color = s.textColor;
+        auto font = movie_->fonts.find(definition->fontId);
+        if (definition->fontId != 0 && font != movie_->fonts.end()) {
+            n.font = font->second.name;
+            n.bold = font->second.bold;
+            n.italic = font->second.italic;
+        }
+        if (definition->fontHeight > 0) {
+            n.size = definition->fontHeight / 20.0;
+        }
+        if (definition->hasLayout) {
+            static const char* const kAligns[] = {"left", "right", "center", "justify"};
+            n.align = kAligns[definition->align & 3];
+            n.leftMargin = definition->leftMargin / 20.0;
+            n.rightMargin = definition->rightMargin / 20.0;
+            n.indent = definition->indent / 20.0;
+            n.leading = definition->leading / 20.0;
+        }
+        s.format = n;
+        if (s.html) {
+            // The text takes what its markup's first paragraph and font set.
+            text::ApplyMarkupFormat(definition->initialText, s.format);
+            // The initial text of an HTML field is markup.
+            vm_->Define(clip, "text",
+                        Value::String(text::HtmlToText(definition->initialText, s.condenseWhite, s.multiline)));
+        }
     }
     // Every field broadcasts its events to its listeners, itself first.
     Vm& vm = *vm_;

@@ -1,8 +1,10 @@
 // Walks the display tree in depth order: each clip's matrix and colour transform apply on top of its parent's;
-// a clip draws what scripts drew on it first, then its children. Masks and text are not drawn here.
+// a clip draws what scripts drew on it first, then its children. Masks are not drawn.
 #include "engine/render/StageRender.h"
 
 #include <algorithm>
+
+#include "engine/render/TextRender.h"
 
 namespace engine {
 
@@ -47,6 +49,9 @@ struct Painter {
             if (it != movie.shapes.end()) {
                 swf::RenderShape(raster, it->second, m, color, surface, clip, antialias);
             }
+        }
+        if (c->kind == swf::CharacterKind::kText || c->kind == swf::CharacterKind::kEditText) {
+            DrawText(raster, c, m, color, surface, clip, antialias, {});
         }
         for (auto& [depth, child] : c->children) {
             Draw(child, m, color, level + 1);

@@ -1,0 +1,416 @@
+// Fonts and text: glyph outlines read from the three font tags and drawn at the text's size, static text runs,
+// text fields in an embedded font (alignment, metrics), and the HTML subset of text fields.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "EngineHarness.h"
+#include "engine/render/StageRender.h"
+#include "engine/text/FieldText.h"
+#include "engine/text/HtmlText.h"
+#include "engine/text/TextLayout.h"
+#include "swf/SwfBitIo.h"
+#include "swf/SwfFont.h"
+#include "swf/SwfRender.h"
+#include "swf/SwfTextWriter.h"
+
+namespace {
+
+using enginetest::Code;
+
+constexpr int kStage = 100;
+
+// A font of two glyphs in EM units times `unit` (1, or 20 for DefineFont3): 'A' a square 512 wide standing on the
+// baseline, 1024 high; 'B' the same square's lower half. Advances 600 and 512.
+uint16_t SquareFont(swf::MovieWriter& w, int version, int unit) {
+    std::vector<swf::GlyphDefinition> glyphs(2);
+    glyphs[0].code = u'A';
+    glyphs[0].outline.Rectangle(0, -1024 * unit, 512 * unit, 0, glyphs[0].outline.AddFill({0, 0, 0, 255}));
+    glyphs[0].advance = static_cast<int16_t>(600 * unit);
+    glyphs[1].code = u'B';
+    glyphs[1].outline.Rectangle(0, -512 * unit, 512 * unit, 0, glyphs[1].outline.AddFill({0, 0, 0, 255}));
+    glyphs[1].advance = static_cast<int16_t>(512 * unit);
+    return swf::DefineOutlineFont(w, version, "Squares", glyphs, static_cast<int16_t>(800 * unit),
+                                  static_cast<int16_t>(224 * unit), static_cast<int16_t>(0));
+}
+
+struct Picture {
+    std::vector<uint8_t> rgba;
+    std::vector<std::string> trace;
+    uint32_t At(int x, int y) const {
+        size_t i = (static_cast<size_t>(y) * kStage + static_cast<size_t>(x)) * 4;
+        return (uint32_t{rgba[i]} << 16) | (uint32_t{rgba[i + 1]} << 8) | rgba[i + 2];
+    }
+};
+
+Picture Show(swf::MovieWriter& w) {
+    w.ShowFrame();
+    auto movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
+    Picture p;
+    engine::Player player(movie, [&p](const std::string& s) { p.trace.push_back(s); });
+    player.Tick();
+    p.rgba = engine::RenderStageRgba(player, kStage, kStage);
+    return p;
+}
+
+swf::Matrix At(int32_t x, int32_t y) {
+    swf::Matrix m;
+    m.translateX = x;
+    m.translateY = y;
+    return m;
+}
+
+TEST(Text, FontTagsReadOutlinesCodesAndLayout) {
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        swf::MovieWriter w(kStage, kStage, 12, 8);
+        const int unit = version == 3 ? 20 : 1;
+        uint16_t id = SquareFont(w, version, unit);
+        w.ShowFrame();
+        swf::Movie m = swf::ParseMovie(w.Build(false));
+        ASSERT_EQ(m.fonts.count(id), 1u);
+        const swf::Font& f = m.fonts.at(id);
+        EXPECT_EQ(f.name, "Squares");
+        EXPECT_EQ(f.codes, (std::vector<uint16_t>{u'A', u'B'}));
+        EXPECT_EQ(f.GlyphFor(u'B'), 1);
+        EXPECT_EQ(f.GlyphFor(u'C'), -1);
+        ASSERT_EQ(f.glyphs.size(), 2u);
+        EXPECT_TRUE(f.HasOutlines());
+        EXPECT_EQ(f.glyphs[0].bounds, (swf::Rect{0, 512 * unit, -1024 * unit, 0}));
+        EXPECT_EQ(f.emSquare, version == 3 ? 20480 : 1024);
+        EXPECT_EQ(f.hasLayout, version != 1);
+        if (version != 1) {
+            EXPECT_EQ(f.advances,
+                      (std::vector<int16_t>{static_cast<int16_t>(600 * unit), static_cast<int16_t>(512 * unit)}));
+            EXPECT_EQ(f.ascent, 800 * unit);
+        }
+    }
+}
+
+TEST(Text, DamagedFontOffsetsGiveEmptyGlyphsNotReadsPastTheTag) {
+    // DefineFont2: two glyphs whose offsets point far past the tag, a code table inside it.
+    std::vector<uint8_t> body = {1, 0, 0x00, 0, 1, 'X', 2, 0, 0xF0, 0xFF, 0xF0, 0xFF, 6, 0, 'a', 'b'};
+    swf::Font f = swf::ParseFont2(body, false);
+    ASSERT_EQ(f.glyphs.size(), 2u);
+    EXPECT_FALSE(f.HasOutlines());
+    EXPECT_EQ(f.codes, (std::vector<uint16_t>{'a', 'b'}));
+    body[12] = 0x40;  // the code table now lies past the tag's end
+    EXPECT_THROW(swf::ParseFont2(body, false), swf::FormatError);
+    // DefineFont whose offset table claims more glyphs than the tag holds.
+    EXPECT_EQ(swf::ParseFont(std::vector<uint8_t>{1, 0, 0x20, 0}).glyphs.size(), 16u);
+}
+
+// A damaged DefineText whose 32-bit advances add up past 32 bits: the next record (which gives no x of its own)
+// starts at the largest position instead of an overflowed one.
+TEST(Text, HugeAdvancesInStaticTextDoNotOverflow) {
+    swf::BitWriter b;
+    b.U16(7);
+    b.WriteRect({0, 20, 0, 20});
+    b.WriteMatrix({});
+    b.Align();
+    b.U8(1);            // glyph bits
+    b.U8(32);           // advance bits
+    b.U8(0x80 | 0x08);  // a record with a font (id, then height)
+    b.U16(1);
+    b.U16(400);
+    b.U8(3);
+    for (int i = 0; i < 3; ++i) {
+        b.UBits(0, 1);
+        b.SBits(INT32_MAX, 32);
+    }
+    b.Align();
+    b.U8(0x80);  // no x: it goes on where the last record ended
+    b.U8(1);
+    b.UBits(0, 1);
+    b.SBits(0, 32);
+    b.Align();
+    b.U8(0);
+    swf::MovieWriter w(kStage, kStage, 12, 8);
+    w.Tag(11, b.Take());
+    w.ShowFrame();
+    swf::Movie m = swf::ParseMovie(w.Build(false));
+    ASSERT_EQ(m.texts.at(7).runs.size(), 2u);
+    EXPECT_EQ(m.texts.at(7).runs[1].x, INT32_MAX);
+}
+
+// The same glyph in each font tag, at two text heights: 20 and 40 pixels high, 10 and 20 wide.
+TEST(Text, GlyphIsDrawnAtTheTextHeightInEveryFontTag) {
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        swf::MovieWriter w(kStage, kStage, 12, 8);
+        w.SetBackground({255, 255, 255, 255});
+        uint16_t font = SquareFont(w, version, version == 3 ? 20 : 1);
+        swf::TextRunDefinition small{font, 400, {255, 0, 0, 255}, 200, 800, {{0, 0}}};
+        swf::TextRunDefinition large{font, 800, {0, 0, 255, 255}, 1000, 1800, {{0, 0}}};
+        w.Place(1, swf::DefineRunText(w, {0, 2000, 0, 2000}, {small, large}, false));
+        Picture p = Show(w);
+        // Small: x 10..20, y 20..40 pixels.
+        EXPECT_EQ(p.At(11, 21), 0xFF0000u);
+        EXPECT_EQ(p.At(19, 39), 0xFF0000u);
+        EXPECT_EQ(p.At(21, 30), 0xFFFFFFu);
+        EXPECT_EQ(p.At(15, 19), 0xFFFFFFu);
+        // Large: x 50..70, y 50..90 pixels.
+        EXPECT_EQ(p.At(51, 51), 0x0000FFu);
+        EXPECT_EQ(p.At(69, 89), 0x0000FFu);
+        EXPECT_EQ(p.At(71, 70), 0xFFFFFFu);
+        EXPECT_EQ(p.At(60, 48), 0xFFFFFFu);
+    }
+}
+
+TEST(Text, StaticRunsFollowTheirAdvancesColoursAndTheClipsTransform) {
+    swf::MovieWriter w(kStage, kStage, 12, 8);
+    w.SetBackground({255, 255, 255, 255});
+    uint16_t font = SquareFont(w, 2, 1);
+    // Run 1: "AB" in red, 20 pixels high from (0, 20), the second glyph 30 pixels on. Run 2 (DefineText2): "A" in
+    // half-transparent green at (0, 60).
+    swf::TextRunDefinition one{font, 400, {255, 0, 0, 255}, 0, 400, {{0, 600}, {1, 0}}};
+    swf::TextRunDefinition two{font, 400, {0, 255, 0, 128}, 0, 1200, {{0, 0}}};
+    uint16_t text = swf::DefineRunText(w, {0, 2000, 0, 2000}, {one, two}, true);
+    swf::ColorTransform noRed;
+    noRed.multR = 0;
+    noRed.addB = 255;
+    w.Place(1, text, At(200, 0));
+    w.Place(2, text, At(1200, 0), noRed);
+    Picture p = Show(w);
+    EXPECT_EQ(p.At(15, 10), 0xFF0000u);  // 'A' at x 10..20, y 0..20
+    EXPECT_EQ(p.At(25, 10), 0xFFFFFFu);  // between the glyphs
+    EXPECT_EQ(p.At(45, 15), 0xFF0000u);  // 'B' at x 40..50, lower half only
+    EXPECT_EQ(p.At(45, 5), 0xFFFFFFu);
+    EXPECT_EQ(p.At(15, 50), 0x7FFF7Fu);  // green over white at half
+    EXPECT_EQ(p.At(65, 10), 0x0000FFu);  // the second placement: red taken out, blue added
+}
+
+TEST(Text, DeviceFontRunsStillGoToTheTextSink) {
+    swf::MovieWriter w(kStage, kStage, 12, 8);
+    uint16_t device = w.DefineDeviceFont("Arial", u"hi");
+    uint16_t text = w.DefineStaticText(device, u"hi", u"hi", 100, 400, 240, {0, 0, 255, 255});
+    w.Place(1, text);
+    w.ShowFrame();
+    swf::Movie m = swf::ParseMovie(w.Build(false));
+    std::vector<uint32_t> pixels(kStage * kStage, 0);
+    swf::Surface s{pixels.data(), kStage, kStage, kStage};
+    swf::RenderOptions o;
+    o.view = swf::ViewMatrix(m.stage, m.stage, s.Bounds(), swf::ScaleMode::kShowAll);
+    o.dest = o.clip = s.Bounds();
+    std::vector<swf::DeviceText> seen;
+    o.text = [&](const swf::DeviceText& t) { seen.push_back(t); };
+    swf::DisplayList list;
+    list[1].characterId = text;
+    swf::RenderDisplayList(m, list, s, o);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, u"hi");
+    EXPECT_EQ(seen[0].fontName, "Arial");
+    EXPECT_DOUBLE_EQ(seen[0].x, 5);
+}
+
+// A field 80 pixels wide at (10, 10) showing "AA" in the embedded font (each glyph 10 pixels wide and 20 high,
+// advancing 600/1024 of 20 pixels): where the first glyph starts for each alignment, with the 2-pixel gutter each
+// side and a 5-pixel left margin. The line's width counts the last glyph's advance.
+TEST(Text, EditTextInAnEmbeddedFontIsAlignedInsideItsMargins) {
+    const double advance = 600 * 20 / 1024.0, line = 2 * advance, room = 80 - 4 - 5;
+    struct Case {
+        uint8_t align;
+        double firstX;  // pixels
+    } cases[] = {{0, 10 + 2 + 5}, {1, 10 + 2 + 5 + room - line}, {2, 10 + 2 + 5 + (room - line) / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.align));
+        swf::MovieWriter w(kStage, kStage, 12, 8);
+        w.SetBackground({255, 255, 255, 255});
+        swf::EditTextDefinition f;
+        f.bounds = {0, 1600, 0, 800};
+        f.flags = 0x0800 | 0x0001;  // read-only, embedded outlines
+        f.fontId = SquareFont(w, 2, 1);
+        f.height = 400;
+        f.color = {0, 0, 255, 255};
+        f.layout = true;
+        f.align = c.align;
+        f.leftMargin = 100;
+        f.text = "AA";
+        w.Place(1, swf::DefineEditText(w, f), At(200, 200));
+        Picture p = Show(w);
+        // Baseline at 10 + 2 + ascent (800/1024 of 20 = 15.6) pixels: the glyphs cover y 7.6..27.6.
+        const int first = static_cast<int>(std::ceil(c.firstX));
+        EXPECT_EQ(p.At(first + 1, 20), 0x0000FFu);
+        EXPECT_EQ(p.At(first - 2, 20), 0xFFFFFFu);
+        EXPECT_EQ(p.At(static_cast<int>(std::ceil(c.firstX + 10)), 20), 0xFFFFFFu);  // between the glyphs
+        EXPECT_EQ(p.At(static_cast<int>(std::ceil(c.firstX + advance)) + 1, 20), 0x0000FFu);
+        EXPECT_EQ(p.At(first + 1, 5), 0xFFFFFFu);  // above the glyphs
+    }
+}
+
+TEST(Text, FieldMetricsComeFromTheEmbeddedFont) {
+    swf::MovieWriter w(kStage, kStage, 12, 8);
+    swf::EditTextDefinition f;
+    f.bounds = {0, 1000, 0, 1000};
+    f.flags = 0x0800 | 0x0001 | 0x2000 | 0x4000;  // read-only, outlines, multiline, word wrap
+    f.fontId = SquareFont(w, 3, 20);
+    f.height = 400;
+    f.layout = true;
+    f.leading = 40;
+    f.text = "AB";
+    f.variable = "v";
+    w.Place(1, swf::DefineEditText(w, f), {});
+    swf::ActionBuilder a;
+    a.Push("instance1").GetVariable().Push("textWidth").Op(0x4E).Op(0x26);
+    a.Push("instance1").GetVariable().Push("textHeight").Op(0x4E).Op(0x26);
+    // Five glyphs of 11.7 pixels in a 50-pixel field (46 after the gutters) wrap after three: "AAA" / "AA".
+    a.Push("instance1").GetVariable().Push("text").Push("AAAAA").Op(0x4F);
+    a.Push("instance1").GetVariable().Push("textWidth").Op(0x4E).Op(0x26);
+    a.Push("instance1").GetVariable().Push("textHeight").Op(0x4E).Op(0x26);
+    w.Actions(a);
+    Picture p = Show(w);
+    // "AB": 600 + 512 EM units at 20/1024 pixels each: 11.7 + 10 = 22; one line is ascent + descent, 20 pixels;
+    // two lines are 2 pixels of leading apart.
+    EXPECT_EQ(p.trace, (std::vector<std::string>{"22", "20", "35", "42"}));
+}
+
+TEST(Text, HtmlSubsetToPlainText) {
+    struct Case {
+        const char* html;
+        bool condense, multiline;
+        const char* text;
+    } cases[] = {
+        {"&amp;&lt;p&gt;&quot;&apos;&nbsp;", false, true, "&<p>\"'\xC2\xA0"},
+        {"&#65;&#x42;&#x1F600;&bogus;&", false, true, "AB\xF0\x9F\x98\x80&bogus;&"},
+        {"<p>one</p><p>two</p>", false, true, "one\rtwo\r"},
+        {"<p>one</p><p>two</p>", false, false, "onetwo"},
+        {"a<br>b<BR/>c", false, true, "a\rb\rc"},
+        {"<b>bold</b> <i>it</i><font color='#ff0000'>red</font>", false, true, "bold itred"},
+        {"hello\nworld\r\n!", false, false, "hello\rworld\r!"},
+        {"\n <p>t\ne s\tt </p> \n", true, false, "t e s t "},
+        {" <b> one </b> <b> two </b> ", true, true, " one  two "},
+        {"<b> \n </b>", true, true, ""},
+        {"<p>open<p>next", false, true, "open\rnext"},
+        {"text<unclosed", false, true, "text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(engine::text::HtmlToText(c.html, c.condense, c.multiline), c.text);
+    }
+}
+
+TEST(Text, PlainTextToMarkupOneParagraphPerLine) {
+    engine::text::HtmlFormat format;
+    format.face = "Noto Sans";
+    format.size = 12;
+    format.color = 0xFF0000;
+    const std::string p =
+        "<P ALIGN=\"LEFT\"><FONT FACE=\"Noto Sans\" SIZE=\"12\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
+        "KERNING=\"0\">";
+    EXPECT_EQ(engine::text::TextToHtml("", format), "");
+    EXPECT_EQ(engine::text::TextToHtml("a<b", format), p + "a&lt;b</FONT></P>");
+    EXPECT_EQ(engine::text::TextToHtml("a\rb\r", format), p + "a</FONT></P>" + p + "b</FONT></P>");
+}
+
+TEST(Text, HtmlFieldsReadMarkupAndPasswordFieldsShowStars) {
+    Code c;
+    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    c.GetVar("t").S("html").a.PushBool(true);
+    c.Op(0x4F);
+    c.GetVar("t").S("multiline").a.PushBool(true);
+    c.Op(0x4F);
+    c.GetVar("t").S("htmlText").S("<p>x &amp; y</p>").Op(0x4F);
+    c.GetVar("t").S("text").Op(0x4E).Trace();
+    c.GetVar("t").S("htmlText").Op(0x4E).Trace();
+    c.GetVar("t").S("html").a.PushBool(false);
+    c.Op(0x4F);
+    c.GetVar("t").S("htmlText").S("<b>raw</b>").Op(0x4F);
+    c.GetVar("t").S("text").Op(0x4E).Trace();
+    enginetest::Run r = enginetest::RunCode(c);
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0], "x & y\r");
+    EXPECT_EQ(r.lines[1].find("<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\""), 0u);
+    EXPECT_NE(r.lines[1].find(">x &amp; y</FONT></P>"), std::string::npos);
+    EXPECT_EQ(r.lines[2], "<b>raw</b>");
+    // A password field shows one star per character; its text stays as it is.
+    engine::Clip* field = r.player->Root()->children.begin()->second;
+    field->text.password = true;
+    EXPECT_EQ(engine::ShownText(field), u"**********");
+}
+
+TEST(Text, FieldFormatsAreReadAndWrittenThroughTextFormats) {
+    Code c;
+    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    for (const char* field : {"font", "size", "align", "kerning"}) {
+        c.CallMethodOn("t", "getTextFormat", 0).S(field).Op(0x4E).Trace();
+    }
+    // tf = new TextFormat(); tf.bold = true; tf.size = 20; t.setTextFormat(tf)
+    c.S("tf").I(0).S("TextFormat").Op(0x40).Op(0x1D);
+    c.GetVar("tf").S("bold").a.PushBool(true);
+    c.Op(0x4F);
+    c.GetVar("tf").S("size").I(20).Op(0x4F);
+    c.GetVar("tf").CallMethodOn("t", "setTextFormat", 1).Op(0x17);
+    for (const char* method : {"getTextFormat", "getNewTextFormat"}) {
+        c.CallMethodOn("t", method, 0).S("bold").Op(0x4E).Trace();
+        c.CallMethodOn("t", method, 0).S("size").Op(0x4E).Trace();
+    }
+    c.CallMethodOn("t", "getTextFormat", 0).S("font").Op(0x4E).Trace();  // unset fields are kept
+    enginetest::Run r = enginetest::RunCode(c);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"Times New Roman", "12", "left", "false", "true", "20", "false", "12",
+                                                 "Times New Roman"}));
+}
+
+// Focus moves between a field and a clip: the loser hears onKillFocus, the gainer onSetFocus, then Selection's
+// listeners; a second setFocus to the same target and a path that names nothing change nothing.
+TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
+    Code c;
+    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    c.I(2).S("m").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    // Handlers that trace their name and argument: function(x) { trace(name + " " + x); }
+    auto handler = [&](const std::string& on, const std::string& event, int params) {
+        // The parameters are in registers 1 and 2.
+        Code trace;
+        trace.S(on + "." + event + " ").a.Op(0x96, {4, 1});
+        trace.Op(0x47);
+        if (params == 2) {
+            trace.S(" ").Op(0x47).a.Op(0x96, {4, 2});
+            trace.Op(0x47);
+        }
+        trace.Trace();
+        std::vector<std::string> names = {"a", "b"};
+        names.resize(static_cast<size_t>(params));
+        c.GetVar(on).S(event).Function2("", names, 3, 0, trace).Op(0x4F);
+    };
+    handler("t", "onSetFocus", 1);
+    handler("t", "onKillFocus", 1);
+    handler("m", "onSetFocus", 1);
+    c.S("l").I(0).Op(0x43).Op(0x1D);  // l = {}
+    handler("l", "onSetFocus", 2);
+    c.GetVar("l").CallMethodOn("Selection", "addListener", 1).Op(0x17);
+    for (const std::string target : {"t", "t", "m"}) {
+        c.GetVar(target).CallMethodOn("Selection", "setFocus", 1).Trace();
+    }
+    c.S("nothing").CallMethodOn("Selection", "setFocus", 1).Trace();  // a path that names no clip
+    c.CallMethodOn("Selection", "getFocus", 0).Trace();
+    c.a.PushNull();
+    c.CallMethodOn("Selection", "setFocus", 1).Op(0x17);
+    c.CallMethodOn("Selection", "getFocus", 0).Trace();
+    enginetest::Run r = enginetest::RunCode(c);
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"t.onSetFocus null", "l.onSetFocus null _level0.t", "true", "true",
+                                                 "t.onKillFocus _level0.m", "m.onSetFocus _level0.t",
+                                                 "l.onSetFocus _level0.t _level0.m", "true", "false", "_level0.m",
+                                                 "l.onSetFocus _level0.m null", "null"}));
+}
+
+TEST(Text, LayoutBreaksAtNewlinesAndWrapsAtSpaces) {
+    engine::text::Style s;  // device font: fixed advances
+    s.size = 200;
+    s.boxWidth = 2 * engine::text::kGutter + engine::text::Advance(s, u'a') * 7;
+    engine::text::Layout plain = engine::text::LayOut(u"aaa aaa aaa\rb", s);
+    ASSERT_EQ(plain.lines.size(), 2u);  // no wrap: only the newline breaks
+    s.wordWrap = true;
+    engine::text::Layout wrapped = engine::text::LayOut(u"aaa aaa aaa\rb", s);
+    ASSERT_EQ(wrapped.lines.size(), 3u);
+    EXPECT_EQ(wrapped.lines[0].glyphs.size(), 8u);  // "aaa aaa " (the space stays at the line's end)
+    EXPECT_EQ(wrapped.lines[1].glyphs.size(), 3u);
+    EXPECT_EQ(wrapped.lines[1].glyphs.front().x, 0);
+    EXPECT_GT(wrapped.lines[1].baseline, wrapped.lines[0].baseline);
+    // The widest line without its trailing space.
+    EXPECT_DOUBLE_EQ(wrapped.textWidth, engine::text::Advance(s, u'a') * 6 + engine::text::Advance(s, u' '));
+    // A word longer than the line is broken inside.
+    EXPECT_EQ(engine::text::LayOut(u"aaaaaaaaaa", s).lines.size(), 2u);
+    EXPECT_EQ(engine::text::LayOut(u"", s).textHeight, 0);
+}
+
+}  // namespace
