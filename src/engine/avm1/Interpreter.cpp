@@ -673,6 +673,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
     };
 
     size_t pc = start;
+    size_t skipActions = 0;  // actions a WaitForFrame passes over
     while (pc < end) {
         Charge();
         uint8_t op = code[pc++];
@@ -696,6 +697,10 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 return Flow::kNormal;  // a record longer than its code ends the list
             }
             pc += len;
+        }
+        if (skipActions > 0) {
+            --skipActions;
+            continue;
         }
         const size_t payloadEnd = payload + len;
 
@@ -1309,9 +1314,23 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 break;
             }
             case 0x8A:
-            case 0x8D: {  // WaitForFrame, WaitForFrame2: every frame is loaded at once
-                if (op == 0x8D) {
-                    pop();
+            case 0x8D: {  // WaitForFrame, WaitForFrame2
+                // The whole file is loaded at once, so every frame a timeline may hold is loaded; a frame beyond
+                // that never is, and the given number of actions after this one is skipped.
+                int32_t frame0 = -1;
+                size_t skip = 0;
+                if (op == 0x8A) {
+                    frame0 = len >= 2 ? U16At(code + payload) : 0;
+                    skip = len >= 3 ? code[payload + 2] : 0;
+                } else {
+                    skip = len >= 1 ? code[payload] : 0;
+                    Value v = pop();
+                    if (!FrameOfValue(timeline(), v, frame0)) {
+                        frame0 = -1;
+                    }
+                }
+                if (frame0 >= kMaxFrames) {
+                    skipActions = skip;
                 }
                 break;
             }
@@ -1672,8 +1691,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     }
                     clip->GotoFrame(frame + bias, play);
                 } else if (clip) {
-                    int frame = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(ToNumber(v))) - 1u);
-                    if (frame >= 0) {
+                    int32_t frame = -1;
+                    if (FrameOfValue(clip, v, frame) && frame >= 0) {
                         clip->GotoFrame(frame + bias, play);
                     }
                 }

@@ -150,6 +150,27 @@ Object* Vm::LiveClip(Object* o) {
     return (now && !now->Removed()) ? now : nullptr;
 }
 
+bool Vm::FrameOfValue(ClipObject* clip, const Value& v, int32_t& frame0) {
+    double d;
+    if (v.IsNumber()) {
+        d = v.number;
+    } else {
+        if (clip) {
+            int labelled = clip->FrameForLabel(ToString(v));
+            if (labelled >= 0) {
+                frame0 = labelled;
+                return true;
+            }
+        }
+        d = ToNumber(v);
+    }
+    if (std::isfinite(d) && d != std::trunc(d)) {
+        return false;
+    }
+    frame0 = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(d)) - 1u);
+    return true;
+}
+
 Value Vm::LiveValue(const Value& v) {
     if (!v.IsObject() || !v.object->IsClip()) {
         return v;

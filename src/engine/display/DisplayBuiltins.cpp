@@ -38,8 +38,12 @@ int FrameArg(Vm& vm, Clip*& c, const Value& v) {
             return f;
         }
     }
-    // Frame numbers wrap as 32-bit integers.
-    return static_cast<int32_t>(static_cast<uint32_t>(avm1::ToInt32(vm.ToNumber(v))) - 1u);
+    if (v.IsString()) {
+        // Frame numbers wrap as 32-bit integers.
+        return static_cast<int32_t>(static_cast<uint32_t>(avm1::ToInt32(vm.ToNumber(v))) - 1u);
+    }
+    int32_t frame = -1;
+    return vm.FrameOfValue(c, v, frame) ? frame : -1;
 }
 
 Value McPlay(Vm& vm, Object* self, std::vector<Value>& a) {

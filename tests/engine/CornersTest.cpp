@@ -1,0 +1,76 @@
+// Corners of timelines and built-ins: frames named by values that are not frame numbers, frames not yet loaded.
+#include <gtest/gtest.h>
+
+#include "EngineHarness.h"
+
+namespace {
+
+using enginetest::Code;
+
+constexpr uint8_t kTrace = 0x26, kGetProperty = 0x22;
+
+Code& CurrentFrame(Code& c) {
+    return c.S("").I(4).Op(kGetProperty).Trace();
+}
+
+// WaitForFrame2: pops the frame, skips `skip` actions when it is not loaded.
+Code& WaitForFrame2(Code& c, uint8_t skip) {
+    c.a.Op(0x8D, {skip});
+    return c;
+}
+
+enginetest::Run RunLabelled(const std::vector<std::pair<std::string, Code>>& frames, int ticks) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    for (const auto& [label, code] : frames) {
+        if (!label.empty()) {
+            w.Label(label);
+        }
+        w.Actions(code.a);
+        w.ShowFrame();
+    }
+    enginetest::Run r;
+    r.movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
+    r.player = std::make_unique<engine::Player>(r.movie, [&r](const std::string& s) { r.lines.push_back(s); });
+    for (int i = 0; i < ticks; ++i) {
+        r.player->Tick();
+    }
+    return r;
+}
+
+TEST(Corners, GotoFramesNamedByValuesThatAreNotFrameNumbers) {
+    Code first, second, third;
+    first.N(2.5).a.GotoFrame2(false);  // a fraction names no frame
+    CurrentFrame(first);
+    first.a.PushUndefined().GotoFrame2(false);  // the frame labelled "undefined"
+    CurrentFrame(first);
+    second.S("second").Trace();
+    third.S("third").Trace();
+    third.a.PushBool(false).GotoFrame2(false);  // no label "false": false is frame 0, none
+    CurrentFrame(third);
+    third.N(4294967298.0).a.GotoFrame2(false);  // wraps to frame 2
+    CurrentFrame(third);
+    auto run = RunLabelled({{"", first}, {"", second}, {"undefined", third}}, 1);
+    EXPECT_EQ(run.Joined(), "1\n3\nthird\n3\n2\nsecond\n");
+}
+
+TEST(Corners, WaitForFrameSkipsOnlyFramesATimelineCannotHold) {
+    Code c;
+    struct Case {
+        double frame;
+        bool loaded;
+    } cases[] = {{0, true},       {-43, true},           {16001, true},         {16002, false},
+                 {16002.5, true}, {2147483647.0, false}, {2147483648.0, false}, {2147483649.0, true}};
+    std::string want;
+    for (const auto& k : cases) {
+        c.N(k.frame);
+        WaitForFrame2(c, 2).S(std::to_string(static_cast<int64_t>(k.frame))).Trace();
+        if (k.loaded) {
+            want += std::to_string(static_cast<int64_t>(k.frame)) + "\n";
+        }
+    }
+    c.a.Op(0x8A, {0x20, 0x4E, 2});  // WaitForFrame 20000
+    c.S("static").Trace().S("after").Trace();
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), want + "after\n");
+}
+
+}  // namespace
