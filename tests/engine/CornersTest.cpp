@@ -73,4 +73,20 @@ TEST(Corners, WaitForFrameSkipsOnlyFramesATimelineCannotHold) {
     EXPECT_EQ(enginetest::RunCode(c).Joined(), want + "after\n");
 }
 
+TEST(Corners, DeletingThroughAPrimitiveWarnsAndFails) {
+    Code c;
+    c.S("o").I(0).Op(0x43).Op(0x1D);  // o = {}
+    for (const char* t : {"2", "undefined"}) {
+        c.GetVar("o").S("t");
+        if (std::string(t) == "2") {
+            c.N(2);
+        } else {
+            c.a.PushUndefined();
+        }
+        c.Op(0x4F).S("o.t.y").Op(0x3B).Trace();  // o.t = value; trace(delete o.t.y)
+    }
+    EXPECT_EQ(enginetest::RunCode(c).Joined(),
+              "Parameters of primitive types are no longer coerced into the required type - Object.\nfalse\nfalse\n");
+}
+
 }  // namespace

@@ -965,6 +965,11 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                         ClipObject* clip = ResolveTarget(f, name.substr(0, sep));
                         base = clip ? Value::Obj(clip) : Value{};
                     }
+                    if (!base.IsObject() && !base.IsUndefined() && !base.IsNull() && host_) {
+                        // The player warns in the trace output that it no longer makes an object of the primitive.
+                        host_->Trace(
+                            "Parameters of primitive types are no longer coerced into the required type - Object.");
+                    }
                     push(Value::Bool(base.IsObject() && DeleteMember(base.object, name.substr(sep + 1))));
                     break;
                 }
