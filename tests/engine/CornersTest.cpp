@@ -89,4 +89,16 @@ TEST(Corners, DeletingThroughAPrimitiveWarnsAndFails) {
               "Parameters of primitive types are no longer coerced into the required type - Object.\nfalse\nfalse\n");
 }
 
+TEST(Corners, ATargetRemovedUnderAScriptReadsItsVariablesFromTheRoot) {
+    Code c;
+    c.S("foo").S("root foo").Op(0x1D);
+    c.I(1).S("kid").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    c.a.Op(0x8B, {'k', 'i', 'd', 0});  // tellTarget("kid")
+    c.GetVar("foo").Trace();
+    c.CallMethodOn("_root.kid", "removeMovieClip", 0).Op(0x17);
+    c.GetVar("foo").Trace();
+    c.a.Op(0x8B, {0});
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "undefined\nroot foo\n");
+}
+
 }  // namespace

@@ -406,6 +406,10 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
 bool Vm::LookupInScope(Frame& f, const std::string& name, Value& out) {
     for (Scope* s = f.scope.get(); s; s = s->parent.get()) {
         Object* o = s->timeline ? static_cast<Object*>(f.target) : s->object;
+        if (s->timeline && f.target && f.target->Removed() && rootClip) {
+            // A timeline that is gone reads its variables from the root.
+            o = rootClip;
+        }
         if (!o) {
             continue;
         }
