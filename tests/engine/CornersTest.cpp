@@ -101,4 +101,27 @@ TEST(Corners, ATargetRemovedUnderAScriptReadsItsVariablesFromTheRoot) {
     EXPECT_EQ(enginetest::RunCode(c).Joined(), "undefined\nroot foo\n");
 }
 
+TEST(Corners, SuperCallsTheConstructorAboveTheObjectAndNeverLooksIntoClips) {
+    auto traceFn = [](const std::string& text) {
+        Code body;
+        body.S(text).Trace();
+        return body;
+    };
+    Code superCall;  // super(): the super object preloaded into register 1, called with no name
+    superCall.I(0).Register(1).a.PushUndefined();
+    superCall.Op(0x52).Op(0x17);
+    Code c;
+    c.S("p").I(0).Op(0x43).Op(0x1D);
+    c.GetVar("p").S("__constructor__").Function2("", {}, 2, 0, traceFn("proto")).Op(0x4F);
+    c.S("obj").I(0).Op(0x43).Op(0x1D);
+    c.GetVar("obj").S("__proto__").GetVar("p").Op(0x4F);
+    c.GetVar("obj").S("__constructor__").Function2("", {}, 2, 0, traceFn("own")).Op(0x4F);
+    c.GetVar("obj").S("f").Function2("", {}, 2, 0x10, superCall).Op(0x4F);
+    c.CallMethodOn("obj", "f", 0).Op(0x17);
+    c.GetVar("obj").S("__proto__").GetVar("_root").Op(0x4F);
+    c.GetVar("_root").S("__constructor__").Function2("", {}, 2, 0, traceFn("clip")).Op(0x4F);
+    c.CallMethodOn("obj", "f", 0).Op(0x17);
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "proto\n");
+}
+
 }  // namespace

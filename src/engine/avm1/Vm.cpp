@@ -305,7 +305,7 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
     }
     if (o->kind == Kind::kSuper) {
         Object* start = o->superHome ? o->superHome->proto : nullptr;
-        if (!start) {
+        if (!start || start->IsClip()) {
             return {};
         }
         return GetMember(start, name, holder);
@@ -730,8 +730,12 @@ bool Vm::InstanceOf(Object* o, Object* constructor) {
 Value Vm::Call(const Value& fn, Object* self, std::vector<Value> args, Object* home) {
     if (fn.IsObject() && fn.object->kind == Kind::kSuper) {
         // super(...): the constructor one prototype level up, on the same object.
+        // It never reads the object's own constructor, and a clip is no prototype it looks into.
         Object* level = fn.object->superHome;
-        Value ctor = level ? GetMember(level, "__constructor__") : Value{};
+        if (level && level == fn.object->superThis) {
+            level = level->proto;
+        }
+        Value ctor = level && !level->IsClip() ? GetMember(level, "__constructor__") : Value{};
         return Call(ctor, fn.object->superThis, std::move(args), level ? level->proto : nullptr);
     }
     if (!fn.IsObject() || fn.object->kind != Kind::kFunction) {
