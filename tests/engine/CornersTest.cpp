@@ -124,4 +124,20 @@ TEST(Corners, SuperCallsTheConstructorAboveTheObjectAndNeverLooksIntoClips) {
     EXPECT_EQ(enginetest::RunCode(c).Joined(), "proto\n");
 }
 
+TEST(Corners, TimersFireAsOftenAsTheirPeriodFitsIntoAFrame) {
+    Code fn;  // i++; trace(i); if (i == 3) clearInterval(id)
+    fn.S("i").GetVar("i").Op(0x50).Op(0x1D).GetVar("i").Trace();
+    Code clear;
+    clear.GetVar("id").CallFunction("clearInterval", 1).Op(0x17);
+    auto clearBytes = clear.a.Bytes();
+    fn.GetVar("i").I(3).Op(0x49).Op(0x12).a.If(static_cast<int16_t>(clearBytes.size() - 1));
+    fn.Append(clear);
+    Code c;
+    c.S("i").I(0).Op(0x1D);
+    c.S("id").I(10).Function2("", {}, 2, 0, fn).I(2).S("setInterval").Op(0x3D).Op(0x1D);
+    c.S("set").Trace();
+    // At twelve frames a second a ten-millisecond timer fires eight times before the next frame.
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "set\n1\n2\n3\n");
+}
+
 }  // namespace

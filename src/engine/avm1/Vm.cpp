@@ -825,24 +825,25 @@ std::vector<Object*> Vm::Roots() {
     return roots;
 }
 
-void Vm::RunIntervals(double nowMs) {
-    // Timers due now, each once per call, in the order they were set.
-    std::vector<int> due;
-    for (const Interval& i : intervals) {
-        if (i.nextMs <= nowMs) {
-            due.push_back(i.id);
+void Vm::RunIntervals(double nowMs, const std::function<void()>& afterEach) {
+    // Timers due now, earliest first (in the order they were set when due together); a timer whose period fits
+    // several times into the time passed fires several times. A bound keeps a stalled clock from looping on.
+    constexpr int kMaxCalls = 10000;
+    for (int calls = 0; calls < kMaxCalls; ++calls) {
+        auto it = intervals.end();
+        for (auto i = intervals.begin(); i != intervals.end(); ++i) {
+            if (i->nextMs <= nowMs && (it == intervals.end() || i->nextMs < it->nextMs)) {
+                it = i;
+            }
         }
-    }
-    for (int id : due) {
-        auto it = std::find_if(intervals.begin(), intervals.end(), [id](const Interval& i) { return i.id == id; });
         if (it == intervals.end()) {
-            continue;
+            return;
         }
         Interval copy = *it;
         if (copy.once) {
             intervals.erase(it);
         } else {
-            it->nextMs = nowMs + std::max(1.0, copy.periodMs);
+            it->nextMs = copy.nextMs + std::max(1.0, copy.periodMs);
         }
         ResetBudget();
         try {
@@ -853,6 +854,9 @@ void Vm::RunIntervals(double nowMs) {
             }
         } catch (const ScriptThrow&) {
         } catch (const ScriptAbort&) {
+        }
+        if (afterEach) {
+            afterEach();
         }
     }
 }

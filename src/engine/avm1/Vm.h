@@ -221,7 +221,9 @@ public:
     };
     std::vector<Interval> intervals;
     int nextIntervalId = 1;
-    void RunIntervals(double nowMs);
+    // Fires the timers due by `nowMs`, each as often as its period fits since it last fired; `afterEach` runs
+    // after every call (the player runs the actions that call queued).
+    void RunIntervals(double nowMs, const std::function<void()>& afterEach = {});
 
     // Told of every property written through SetMember (the host watches its movie's variables).
     std::function<void(Object* o, const std::string& name, const Value& value)> onSet;

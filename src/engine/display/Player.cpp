@@ -938,12 +938,16 @@ void Player::ShowFirstFrame() {
     }
 }
 
+double Player::FrameMs() const {
+    return movie_->frameRate > 0 ? 1000.0 / movie_->frameRate : 1000.0 / 12;
+}
+
 void Player::Tick() {
     if (framesRun_ == 0) {
         ShowFirstFrame();
         RunQueue();
     } else {
-        timeMs_ += movie_->frameRate > 0 ? 1000.0 / movie_->frameRate : 1000.0 / 12;
+        timeMs_ += FrameMs();
         // Newest first, as the player keeps its list of clips to run.
         std::vector<Clip*> clips;
         CollectClips(root_, clips);
@@ -957,7 +961,8 @@ void Player::Tick() {
         }
         RunQueue();
     }
-    vm_->RunIntervals(timeMs_);
+    // Timers fire in the time that passes until the next frame, each call's queued actions run after it.
+    vm_->RunIntervals(timeMs_ + FrameMs(), [this] { RunQueue(); });
     vm_->ClearStack();
     ++framesRun_;
     if (vm_->GetHeap().SinceCollect() > 20000) {

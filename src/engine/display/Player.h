@@ -142,6 +142,7 @@ public:
 
     // Runs one frame: the first call shows and runs the first frame.
     void Tick();
+    double FrameMs() const;  // the time one frame shows
     // Places what the first frame shows and queues its actions without running them (the first Tick does).
     void ShowFirstFrame();
     int FramesRun() const { return framesRun_; }
