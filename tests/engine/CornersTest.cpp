@@ -140,4 +140,24 @@ TEST(Corners, TimersFireAsOftenAsTheirPeriodFitsIntoAFrame) {
     EXPECT_EQ(enginetest::RunCode(c).Joined(), "set\n1\n2\n3\n");
 }
 
+TEST(Corners, DefaultPropertiesOfAnEmptyClip) {
+    Code c;
+    c.I(1).S("m").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    auto show = [&c](const char* name) { c.GetVar("m").S(name).Op(0x4E).Trace(); };
+    show("blendMode");
+    c.GetVar("m").S("blendMode").I(3).Op(0x4F);  // by number: multiply
+    show("blendMode");
+    c.GetVar("m").S("blendMode").S("bogus").Op(0x4F);  // not a mode: unchanged
+    show("blendMode");
+    show("cacheAsBitmap");
+    c.GetVar("m").S("filters").Op(0x4E).S("length").Op(0x4E).Trace();
+    c.CallMethodOn("m", "getSWFVersion", 0).Trace();
+    c.CallMethodOn("m", "getBytesTotal", 0).Trace();
+    c.GetVar("m").I(1).GetVar("m").S("getBounds").Op(0x52).S("xMin").Op(0x4E).Trace();
+    c.GetVar("_root").I(1).GetVar("m").S("getBounds").Op(0x52).S("xMin").Op(0x4E).Trace();
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "normal\nmultiply\nmultiply\nfalse\n0\n8\n0\n6710886.35\n6710886.4\n");
+    // Before version 8 the newer properties are not there.
+    EXPECT_EQ(enginetest::RunCode(c, 7).Joined().substr(0, 10), "undefined\n");
+}
+
 }  // namespace

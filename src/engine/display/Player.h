@@ -123,7 +123,9 @@ public:
     bool removed = false;
     bool fromTimeline = false;
     bool transformedByScript = false;  // the timeline's moves leave it alone
-    int placedAtFrame = -1;            // the frame of the parent whose PlaceObject created it
+    uint8_t blendMode = 0;             // index of the blend mode's name, 0 = "normal"
+    bool cacheAsBitmap = false;
+    int placedAtFrame = -1;  // the frame of the parent whose PlaceObject created it
     bool newThisFrame = false;
     int nesting = 0;     // clips above it
     uint64_t order = 0;  // creation order
