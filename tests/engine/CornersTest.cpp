@@ -160,4 +160,13 @@ TEST(Corners, DefaultPropertiesOfAnEmptyClip) {
     EXPECT_EQ(enginetest::RunCode(c, 7).Joined().substr(0, 10), "undefined\n");
 }
 
+TEST(Corners, AnAttachedBitmapCountsInItsClipsSize) {
+    Code c;
+    c.I(1).S("m").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    c.S("b").I(20).I(10).I(2).GetVar("flash").S("display").Op(0x4E).S("BitmapData").Op(0x53).Op(0x1D);
+    c.I(1).GetVar("b").CallMethodOn("m", "attachBitmap", 2).Op(0x17);
+    c.GetVar("m").S("_width").Op(0x4E).Trace().GetVar("m").S("_height").Op(0x4E).Trace();
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "10\n20\n");
+}
+
 }  // namespace

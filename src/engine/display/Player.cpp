@@ -103,8 +103,16 @@ swf::Rect Clip::LocalBounds() {
     }
     bool any = drawing && drawing->any;
     swf::Rect out = any ? drawing->shape.bounds : swf::Rect{};
+    std::vector<swf::Rect> parts;
+    for (const auto& [d, size] : bitmaps) {
+        if (size.first > 0 && size.second > 0) {
+            parts.push_back(swf::Rect{0, size.first * 20, 0, size.second * 20});
+        }
+    }
     for (auto& [d, child] : children) {
-        swf::Rect b = child->Bounds();
+        parts.push_back(child->Bounds());
+    }
+    for (const swf::Rect& b : parts) {
         if (b.xMin == 0 && b.xMax == 0 && b.yMin == 0 && b.yMax == 0) {
             continue;
         }

@@ -125,7 +125,8 @@ public:
     bool transformedByScript = false;  // the timeline's moves leave it alone
     uint8_t blendMode = 0;             // index of the blend mode's name, 0 = "normal"
     bool cacheAsBitmap = false;
-    int placedAtFrame = -1;  // the frame of the parent whose PlaceObject created it
+    std::map<int, std::pair<int, int>> bitmaps;  // attachBitmap: width and height in pixels, by depth
+    int placedAtFrame = -1;                      // the frame of the parent whose PlaceObject created it
     bool newThisFrame = false;
     int nesting = 0;     // clips above it
     uint64_t order = 0;  // creation order
