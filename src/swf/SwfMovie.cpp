@@ -326,7 +326,9 @@ StaticText ParseText(std::span<const uint8_t> body, bool withAlpha) {
         int32_t advance = 0;
         for (uint8_t i = 0; i < count; ++i) {
             run.glyphs.push_back(uint16_t(r.UBits(glyphBits)));
-            advance += r.SBits(advanceBits);
+            // Advances of a malformed record may pass the 32-bit range: they wrap instead of overflowing.
+            advance =
+                static_cast<int32_t>(static_cast<uint32_t>(advance) + static_cast<uint32_t>(r.SBits(advanceBits)));
         }
         r.Align();
         style.x += advance;  // the next record goes on where this one ended
