@@ -34,7 +34,8 @@ TEST(NumberFormatting, FifteenDigitsAndExponentForm) {
         {1.5e-7, "1.5e-7"},
         {-2.5e-10, "-2.5e-10"},
         {4294967295.0, "4294967295"},
-        {std::numeric_limits<double>::max(), "1.79769313486232e+308"},
+        {std::numeric_limits<double>::max(), "1.79769313486231e+308"},  // cut, not rounded past the largest
+        {-1.7976931348623e308, "-1.7976931348623e+308"},
         {5e-324, "4.94065645841247e-324"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {inf, "Infinity"},
@@ -50,6 +51,12 @@ TEST(NumberFormatting, Radix) {
     EXPECT_EQ(avm1::NumberToStringRadix(-255, 2), "-11111111");
     EXPECT_EQ(avm1::NumberToStringRadix(35, 36), "z");
     EXPECT_EQ(avm1::NumberToStringRadix(10.5, 10), "10.5");
+    EXPECT_EQ(avm1::NumberToStringRadix(-2147483647.9, 16), "-7fffffff");
+    // NaN is the lowest 32-bit integer, whose digits come from negative remainders.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(avm1::NumberToStringRadix(nan, 2), "-/" + std::string(31, '0'));
+    EXPECT_EQ(avm1::NumberToStringRadix(nan, 8), "-.0000000000");
+    EXPECT_EQ(avm1::NumberToStringRadix(nan, 10), "NaN");
 }
 
 TEST(StringToNumber, ByFileVersion) {

@@ -1,9 +1,11 @@
 // swfrun FILE.swf [--frames N] [--png OUT.png]: plays a movie without a window, prints what its scripts trace and
 // can save the last frame as a PNG image of the stage's size.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -24,6 +26,29 @@ int Usage() {
 }
 
 }  // namespace
+
+// The movie's own address (_url): a file URL of its absolute path, with what URLs do not carry escaped.
+std::string FileUrl(const std::string& path) {
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(path, ec).generic_string();
+    if (ec) {
+        full = path;
+    }
+    std::string url = "file://";
+    if (full.empty() || full[0] != '/') {
+        url += '/';
+    }
+    for (unsigned char ch : full) {
+        if (std::isalnum(ch) || std::strchr("/-_.~:", ch)) {
+            url += static_cast<char>(ch);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            url += hex;
+        }
+    }
+    return url;
+}
 
 int main(int argc, char** argv) {
     std::string path;
@@ -73,6 +98,7 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
     });
+    player.movieUrl = FileUrl(path);
     for (long i = 0; i < frames; ++i) {
         player.Tick();
     }

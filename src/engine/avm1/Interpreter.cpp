@@ -406,6 +406,10 @@ Value Vm::RunFunction(Object* fn, Object* self, std::vector<Value>& args, Object
 bool Vm::LookupInScope(Frame& f, const std::string& name, Value& out) {
     for (Scope* s = f.scope.get(); s; s = s->parent.get()) {
         Object* o = s->timeline ? static_cast<Object*>(f.target) : s->object;
+        if (s->timeline && f.target && f.target->Removed() && rootClip) {
+            // A timeline that is gone reads its variables from the root.
+            o = rootClip;
+        }
         if (!o) {
             continue;
         }
@@ -673,6 +677,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
     };
 
     size_t pc = start;
+    size_t skipActions = 0;  // actions a WaitForFrame passes over
     while (pc < end) {
         Charge();
         uint8_t op = code[pc++];
@@ -696,6 +701,10 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 return Flow::kNormal;  // a record longer than its code ends the list
             }
             pc += len;
+        }
+        if (skipActions > 0) {
+            --skipActions;
+            continue;
         }
         const size_t payloadEnd = payload + len;
 
@@ -963,6 +972,11 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     if (!base.IsObject() && name[sep] != '.') {
                         ClipObject* clip = ResolveTarget(f, name.substr(0, sep));
                         base = clip ? Value::Obj(clip) : Value{};
+                    }
+                    if (!base.IsObject() && !base.IsUndefined() && !base.IsNull() && host_) {
+                        // The player warns in the trace output that it no longer makes an object of the primitive.
+                        host_->Trace(
+                            "Parameters of primitive types are no longer coerced into the required type - Object.");
                     }
                     push(Value::Bool(base.IsObject() && DeleteMember(base.object, name.substr(sep + 1))));
                     break;
@@ -1313,9 +1327,23 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                 break;
             }
             case 0x8A:
-            case 0x8D: {  // WaitForFrame, WaitForFrame2: every frame is loaded at once
-                if (op == 0x8D) {
-                    pop();
+            case 0x8D: {  // WaitForFrame, WaitForFrame2
+                // The whole file is loaded at once, so every frame a timeline may hold is loaded; a frame beyond
+                // that never is, and the given number of actions after this one is skipped.
+                int32_t frame0 = -1;
+                size_t skip = 0;
+                if (op == 0x8A) {
+                    frame0 = len >= 2 ? U16At(code + payload) : 0;
+                    skip = len >= 3 ? code[payload + 2] : 0;
+                } else {
+                    skip = len >= 1 ? code[payload] : 0;
+                    Value v = pop();
+                    if (!FrameOfValue(timeline(), v, frame0)) {
+                        frame0 = -1;
+                    }
+                }
+                if (frame0 >= kMaxFrames) {
+                    skipActions = skip;
                 }
                 break;
             }
@@ -1676,8 +1704,8 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                     }
                     clip->GotoFrame(frame + bias, play);
                 } else if (clip) {
-                    int frame = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(ToNumber(v))) - 1u);
-                    if (frame >= 0) {
+                    int32_t frame = -1;
+                    if (FrameOfValue(clip, v, frame) && frame >= 0) {
                         clip->GotoFrame(frame + bias, play);
                     }
                 }

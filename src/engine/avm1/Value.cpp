@@ -1,6 +1,7 @@
 // Conversions of primitive values and the player's number formatting.
 #include "engine/avm1/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,11 @@ std::string NumberToString(double d) {
     // Fifteen significant digits, correctly rounded: "d.dddddddddddddde+XX".
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(d));
+    if (std::isinf(std::strtod(buf, nullptr))) {
+        // Rounding up would pass the largest number: the digits are cut instead.
+        std::snprintf(buf, sizeof buf, "%.20e", std::fabs(d));
+        std::memmove(buf + 16, std::strchr(buf, 'e'), std::strlen(std::strchr(buf, 'e')) + 1);
+    }
     std::string digits;
     digits.push_back(buf[0]);
     const char* p = buf + 2;
@@ -75,19 +81,23 @@ std::string NumberToStringRadix(double d, int radix) {
     if (radix == 10 || radix < 2 || radix > 36) {
         return NumberToString(d);
     }
-    if (std::isnan(d) || std::isinf(d)) {
+    if (std::isinf(d)) {
         return NumberToString(d);
     }
-    // Integers only, as 32-bit signed values.
-    int64_t n = ToInt32(d);
+    // Integers only, as 32-bit signed values, with the player's own arithmetic: NaN becomes the lowest integer,
+    // which stays negative when negated, so its digits come from negative remainders ('0' + remainder).
+    int32_t n = std::isnan(d) ? std::numeric_limits<int32_t>::min() : ToInt32(d);
     bool negative = n < 0;
-    uint64_t u = static_cast<uint64_t>(negative ? -n : n);
+    if (negative) {
+        n = static_cast<int32_t>(0u - static_cast<uint32_t>(n));
+    }
     std::string out;
     do {
-        int digit = static_cast<int>(u % static_cast<uint64_t>(radix));
-        out.insert(out.begin(), static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10));
-        u /= static_cast<uint64_t>(radix);
-    } while (u);
+        int digit = n % radix;
+        out.push_back(static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10));
+        n /= radix;
+    } while (n != 0);
+    std::reverse(out.begin(), out.end());
     return negative ? "-" + out : out;
 }
 

@@ -150,6 +150,27 @@ Object* Vm::LiveClip(Object* o) {
     return (now && !now->Removed()) ? now : nullptr;
 }
 
+bool Vm::FrameOfValue(ClipObject* clip, const Value& v, int32_t& frame0) {
+    double d;
+    if (v.IsNumber()) {
+        d = v.number;
+    } else {
+        if (clip) {
+            int labelled = clip->FrameForLabel(ToString(v));
+            if (labelled >= 0) {
+                frame0 = labelled;
+                return true;
+            }
+        }
+        d = ToNumber(v);
+    }
+    if (std::isfinite(d) && d != std::trunc(d)) {
+        return false;
+    }
+    frame0 = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(d)) - 1u);
+    return true;
+}
+
 Value Vm::LiveValue(const Value& v) {
     if (!v.IsObject() || !v.object->IsClip()) {
         return v;
@@ -284,7 +305,7 @@ Value Vm::GetMember(Object* o, const std::string& name, Object** holder) {
     }
     if (o->kind == Kind::kSuper) {
         Object* start = o->superHome ? o->superHome->proto : nullptr;
-        if (!start) {
+        if (!start || start->IsClip()) {
             return {};
         }
         return GetMember(start, name, holder);
@@ -709,8 +730,12 @@ bool Vm::InstanceOf(Object* o, Object* constructor) {
 Value Vm::Call(const Value& fn, Object* self, std::vector<Value> args, Object* home) {
     if (fn.IsObject() && fn.object->kind == Kind::kSuper) {
         // super(...): the constructor one prototype level up, on the same object.
+        // It never reads the object's own constructor, and a clip is no prototype it looks into.
         Object* level = fn.object->superHome;
-        Value ctor = level ? GetMember(level, "__constructor__") : Value{};
+        if (level && level == fn.object->superThis) {
+            level = level->proto;
+        }
+        Value ctor = level && !level->IsClip() ? GetMember(level, "__constructor__") : Value{};
         return Call(ctor, fn.object->superThis, std::move(args), level ? level->proto : nullptr);
     }
     if (!fn.IsObject() || fn.object->kind != Kind::kFunction) {
@@ -800,24 +825,25 @@ std::vector<Object*> Vm::Roots() {
     return roots;
 }
 
-void Vm::RunIntervals(double nowMs) {
-    // Timers due now, each once per call, in the order they were set.
-    std::vector<int> due;
-    for (const Interval& i : intervals) {
-        if (i.nextMs <= nowMs) {
-            due.push_back(i.id);
+void Vm::RunIntervals(double nowMs, const std::function<void()>& afterEach) {
+    // Timers due now, earliest first (in the order they were set when due together); a timer whose period fits
+    // several times into the time passed fires several times. A bound keeps a stalled clock from looping on.
+    constexpr int kMaxCalls = 10000;
+    for (int calls = 0; calls < kMaxCalls; ++calls) {
+        auto it = intervals.end();
+        for (auto i = intervals.begin(); i != intervals.end(); ++i) {
+            if (i->nextMs <= nowMs && (it == intervals.end() || i->nextMs < it->nextMs)) {
+                it = i;
+            }
         }
-    }
-    for (int id : due) {
-        auto it = std::find_if(intervals.begin(), intervals.end(), [id](const Interval& i) { return i.id == id; });
         if (it == intervals.end()) {
-            continue;
+            return;
         }
         Interval copy = *it;
         if (copy.once) {
             intervals.erase(it);
         } else {
-            it->nextMs = nowMs + std::max(1.0, copy.periodMs);
+            it->nextMs = copy.nextMs + std::max(1.0, copy.periodMs);
         }
         ResetBudget();
         try {
@@ -828,6 +854,9 @@ void Vm::RunIntervals(double nowMs) {
             }
         } catch (const ScriptThrow&) {
         } catch (const ScriptAbort&) {
+        }
+        if (afterEach) {
+            afterEach();
         }
     }
 }

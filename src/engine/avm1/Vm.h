@@ -147,6 +147,12 @@ public:
 
     // A clip path ("/a/b", "_parent.c", "..") read from `base`, as tellTarget and frame strings name clips.
     ClipObject* ResolveClipPath(ClipObject* base, const std::string& path);
+    // The 0-based frame of `clip` that a goto names by a value that is not a string: the frame labelled with the
+    // value's text when there is one, else a whole number counted from 1 that wraps as a 32-bit integer (the result
+    // may be negative). A number with a fraction names no frame: false.
+    bool FrameOfValue(ClipObject* clip, const Value& v, int32_t& frame0);
+    // Frames a timeline may hold; later frames are never loaded.
+    static constexpr int32_t kMaxFrames = 16001;
 
     // Runs an action list of the timeline `clip`.
     void RunTimelineCode(std::shared_ptr<const std::vector<uint8_t>> code, ClipObject* clip, int version);
@@ -217,7 +223,9 @@ public:
     };
     std::vector<Interval> intervals;
     int nextIntervalId = 1;
-    void RunIntervals(double nowMs);
+    // Fires the timers due by `nowMs`, each as often as its period fits since it last fired; `afterEach` runs
+    // after every call (the player runs the actions that call queued).
+    void RunIntervals(double nowMs, const std::function<void()>& afterEach = {});
 
     // Told of every property written through SetMember (the host watches its movie's variables).
     std::function<void(Object* o, const std::string& name, const Value& value)> onSet;

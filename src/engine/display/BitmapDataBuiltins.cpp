@@ -320,11 +320,31 @@ std::shared_ptr<const swf::Bitmap> BitmapDataPixels(Vm& vm, Object* bitmapData) 
     return copy;
 }
 
+namespace {
+
+// clip.attachBitmap(bitmap, depth): the bitmap takes its place in the clip's bounds at that depth.
+Value McAttachBitmap(Vm& vm, Object* self, std::vector<Value>& a) {
+    Object* live = vm.LiveClip(self);
+    Clip* c = live && live->IsClip() ? static_cast<Clip*>(live) : nullptr;
+    BitmapStore* b = a.size() >= 2 && a[0].IsObject() ? LiveStoreOf(a[0].object) : nullptr;
+    if (!c || !b) {
+        return {};
+    }
+    double depth = vm.ToNumber(a[1]);
+    if (!std::isnan(depth)) {
+        c->bitmaps[avm1::ToInt32(depth)] = {b->width, b->height};
+    }
+    return {};
+}
+
+}  // namespace
+
 void Player::InstallBitmapData() {
     Vm& vm = *vm_;
     if (vm.Version() < 8) {
         return;
     }
+    vm.NewNative("attachBitmap", McAttachBitmap, vm.movieClipProto, avm1::kDontEnum | avm1::kDontDelete);
     Value flash = vm.GetMember(vm.global, "flash");
     if (!flash.IsObject()) {
         flash = Value::Obj(vm.NewObject());

@@ -38,8 +38,12 @@ int FrameArg(Vm& vm, Clip*& c, const Value& v) {
             return f;
         }
     }
-    // Frame numbers wrap as 32-bit integers.
-    return static_cast<int32_t>(static_cast<uint32_t>(avm1::ToInt32(vm.ToNumber(v))) - 1u);
+    if (v.IsString()) {
+        // Frame numbers wrap as 32-bit integers.
+        return static_cast<int32_t>(static_cast<uint32_t>(avm1::ToInt32(vm.ToNumber(v))) - 1u);
+    }
+    int32_t frame = -1;
+    return vm.FrameOfValue(c, v, frame) ? frame : -1;
 }
 
 Value McPlay(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -249,7 +253,64 @@ Value McInstanceAtDepth(Vm& vm, Object* self, std::vector<Value>& a) {
 
 Value McBytesTotal(Vm& vm, Object* self, std::vector<Value>& a) {
     Clip* c = AsClip(self);
-    return c ? Value::Number(c->player->GetMovie().fileLength) : Value{};
+    if (!c) {
+        return {};
+    }
+    // A clip a script made empty loaded nothing.
+    bool madeEmpty = c->parent && c->characterId == 0 && c->kind == swf::CharacterKind::kSprite;
+    return Value::Number(madeEmpty ? 0 : c->player->GetMovie().fileLength);
+}
+
+Value McGetSwfVersion(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    return c ? Value::Number(c->player->GetMovie().version) : Value{};
+}
+
+// blendMode: a name, or a number 1..14 standing for one; anything else leaves it as it is.
+const char* const kBlendModes[] = {"normal", "layer",    "multiply", "screen", "lighten", "darken",  "difference",
+                                   "add",    "subtract", "invert",   "alpha",  "erase",   "overlay", "hardlight"};
+
+Value McBlendModeGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(vm.LiveClip(self));
+    return c ? Value::String(kBlendModes[c->blendMode]) : Value{};
+}
+
+Value McBlendModeSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(vm.LiveClip(self));
+    if (!c || a.empty()) {
+        return {};
+    }
+    if (a[0].IsNumber()) {
+        double d = a[0].number;
+        if (d >= 1 && d <= 14 && d == std::trunc(d)) {
+            c->blendMode = static_cast<uint8_t>(d - 1);
+        }
+        return {};
+    }
+    std::string name = vm.ToString(a[0]);
+    for (size_t i = 0; i < std::size(kBlendModes); ++i) {
+        if (name == kBlendModes[i]) {
+            c->blendMode = static_cast<uint8_t>(i);
+        }
+    }
+    return {};
+}
+
+Value McCacheAsBitmapGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(vm.LiveClip(self));
+    return c ? Value::Bool(c->cacheAsBitmap) : Value{};
+}
+
+Value McCacheAsBitmapSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (Clip* c = AsClip(vm.LiveClip(self)); c && !a.empty()) {
+        c->cacheAsBitmap = vm.ToBool(a[0]);
+    }
+    return {};
+}
+
+// filters: no filter is drawn, so a clip reads back a new empty list.
+Value McFiltersGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    return AsClip(vm.LiveClip(self)) ? Value::Obj(vm.NewArray()) : Value{};
 }
 
 swf::Matrix GlobalMatrix(Clip* c) {
@@ -268,14 +329,17 @@ Value McGetBounds(Vm& vm, Object* self, std::vector<Value>& a) {
     swf::Rect r = c->LocalBounds();
     Object* o = vm.NewObject();
     bool empty = r.xMin == 0 && r.xMax == 0 && r.yMin == 0 && r.yMax == 0;
+    Value space = Arg(a, 0);
     if (empty) {
-        vm.SetMember(o, "xMin", Value::Number(6710886.35));
-        vm.SetMember(o, "xMax", Value::Number(6710886.35));
-        vm.SetMember(o, "yMin", Value::Number(6710886.35));
-        vm.SetMember(o, "yMax", Value::Number(6710886.35));
+        // The empty bounds are 0x7FFFFFF twips on every side; carried into another clip's space by the player's
+        // single-precision matrix they become 2^27 twips.
+        bool other = space.IsObject() && space.object->IsClip() && space.object != c;
+        double edge = other ? 134217728.0 / 20 : 134217727.0 / 20;
+        for (const char* side : {"xMin", "xMax", "yMin", "yMax"}) {
+            vm.SetMember(o, side, Value::Number(edge));
+        }
         return Value::Obj(o);
     }
-    Value space = Arg(a, 0);
     if (space.IsObject() && space.object->IsClip() && space.object != c) {
         swf::Matrix toGlobal = GlobalMatrix(c);
         r = swf::Rect{};
@@ -565,6 +629,13 @@ void Player::InstallDisplayBuiltins() {
     method(mc, "getBytesLoaded", McBytesTotal);
     method(mc, "getBytesTotal", McBytesTotal);
     method(mc, "getBounds", McGetBounds);
+    vm.NewNative("getSWFVersion", McGetSwfVersion, mc, avm1::kDontEnum | avm1::kDontDelete);
+    avm1::DefineNativeProperty(vm, mc, "blendMode", McBlendModeGet, McBlendModeSet,
+                               avm1::kDontEnum | avm1::kDontDelete | avm1::kVersion8);
+    avm1::DefineNativeProperty(vm, mc, "cacheAsBitmap", McCacheAsBitmapGet, McCacheAsBitmapSet,
+                               avm1::kDontEnum | avm1::kDontDelete | avm1::kVersion8);
+    avm1::DefineNativeProperty(vm, mc, "filters", McFiltersGet, Nothing,
+                               avm1::kDontEnum | avm1::kDontDelete | avm1::kVersion8);
     method(mc, "getRect", McGetBounds);
     method(mc, "hitTest", McHitTest);
     method(mc, "localToGlobal", McLocalToGlobal);

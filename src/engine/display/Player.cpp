@@ -103,8 +103,16 @@ swf::Rect Clip::LocalBounds() {
     }
     bool any = drawing && drawing->any;
     swf::Rect out = any ? drawing->shape.bounds : swf::Rect{};
+    std::vector<swf::Rect> parts;
+    for (const auto& [d, size] : bitmaps) {
+        if (size.first > 0 && size.second > 0) {
+            parts.push_back(swf::Rect{0, size.first * 20, 0, size.second * 20});
+        }
+    }
     for (auto& [d, child] : children) {
-        swf::Rect b = child->Bounds();
+        parts.push_back(child->Bounds());
+    }
+    for (const swf::Rect& b : parts) {
         if (b.xMin == 0 && b.xMax == 0 && b.yMin == 0 && b.yMax == 0) {
             continue;
         }
@@ -971,12 +979,16 @@ void Player::ShowFirstFrame() {
     }
 }
 
+double Player::FrameMs() const {
+    return movie_->frameRate > 0 ? 1000.0 / movie_->frameRate : 1000.0 / 12;
+}
+
 void Player::Tick() {
     if (framesRun_ == 0) {
         ShowFirstFrame();
         RunQueue();
     } else {
-        timeMs_ += movie_->frameRate > 0 ? 1000.0 / movie_->frameRate : 1000.0 / 12;
+        timeMs_ += FrameMs();
         // Newest first, as the player keeps its list of clips to run.
         std::vector<Clip*> clips;
         CollectClips(root_, clips);
@@ -990,7 +1002,8 @@ void Player::Tick() {
         }
         RunQueue();
     }
-    vm_->RunIntervals(timeMs_);
+    // Timers fire in the time that passes until the next frame, each call's queued actions run after it.
+    vm_->RunIntervals(timeMs_ + FrameMs(), [this] { RunQueue(); });
     vm_->ClearStack();
     ++framesRun_;
     if (vm_->GetHeap().SinceCollect() > 20000) {

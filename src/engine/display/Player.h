@@ -127,7 +127,10 @@ public:
     bool removed = false;
     bool fromTimeline = false;
     bool transformedByScript = false;  // the timeline's moves leave it alone
-    int placedAtFrame = -1;            // the frame of the parent whose PlaceObject created it
+    uint8_t blendMode = 0;             // index of the blend mode's name, 0 = "normal"
+    bool cacheAsBitmap = false;
+    std::map<int, std::pair<int, int>> bitmaps;  // attachBitmap: width and height in pixels, by depth
+    int placedAtFrame = -1;                      // the frame of the parent whose PlaceObject created it
     bool newThisFrame = false;
     int nesting = 0;     // clips above it
     uint64_t order = 0;  // creation order
@@ -146,6 +149,7 @@ public:
 
     // Runs one frame: the first call shows and runs the first frame.
     void Tick();
+    double FrameMs() const;  // the time one frame shows
     // Places what the first frame shows and queues its actions without running them (the first Tick does).
     void ShowFirstFrame();
     int FramesRun() const { return framesRun_; }

@@ -1,0 +1,172 @@
+// Corners of timelines and built-ins: frames named by values that are not frame numbers, frames not yet loaded.
+#include <gtest/gtest.h>
+
+#include "EngineHarness.h"
+
+namespace {
+
+using enginetest::Code;
+
+constexpr uint8_t kTrace = 0x26, kGetProperty = 0x22;
+
+Code& CurrentFrame(Code& c) {
+    return c.S("").I(4).Op(kGetProperty).Trace();
+}
+
+// WaitForFrame2: pops the frame, skips `skip` actions when it is not loaded.
+Code& WaitForFrame2(Code& c, uint8_t skip) {
+    c.a.Op(0x8D, {skip});
+    return c;
+}
+
+enginetest::Run RunLabelled(const std::vector<std::pair<std::string, Code>>& frames, int ticks) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    for (const auto& [label, code] : frames) {
+        if (!label.empty()) {
+            w.Label(label);
+        }
+        w.Actions(code.a);
+        w.ShowFrame();
+    }
+    enginetest::Run r;
+    r.movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
+    r.player = std::make_unique<engine::Player>(r.movie, [&r](const std::string& s) { r.lines.push_back(s); });
+    for (int i = 0; i < ticks; ++i) {
+        r.player->Tick();
+    }
+    return r;
+}
+
+TEST(Corners, GotoFramesNamedByValuesThatAreNotFrameNumbers) {
+    Code first, second, third;
+    first.N(2.5).a.GotoFrame2(false);  // a fraction names no frame
+    CurrentFrame(first);
+    first.a.PushUndefined().GotoFrame2(false);  // the frame labelled "undefined"
+    CurrentFrame(first);
+    second.S("second").Trace();
+    third.S("third").Trace();
+    third.a.PushBool(false).GotoFrame2(false);  // no label "false": false is frame 0, none
+    CurrentFrame(third);
+    third.N(4294967298.0).a.GotoFrame2(false);  // wraps to frame 2
+    CurrentFrame(third);
+    auto run = RunLabelled({{"", first}, {"", second}, {"undefined", third}}, 1);
+    EXPECT_EQ(run.Joined(), "1\n3\nthird\n3\n2\nsecond\n");
+}
+
+TEST(Corners, WaitForFrameSkipsOnlyFramesATimelineCannotHold) {
+    Code c;
+    struct Case {
+        double frame;
+        bool loaded;
+    } cases[] = {{0, true},       {-43, true},           {16001, true},         {16002, false},
+                 {16002.5, true}, {2147483647.0, false}, {2147483648.0, false}, {2147483649.0, true}};
+    std::string want;
+    for (const auto& k : cases) {
+        c.N(k.frame);
+        WaitForFrame2(c, 2).S(std::to_string(static_cast<int64_t>(k.frame))).Trace();
+        if (k.loaded) {
+            want += std::to_string(static_cast<int64_t>(k.frame)) + "\n";
+        }
+    }
+    c.a.Op(0x8A, {0x20, 0x4E, 2});  // WaitForFrame 20000
+    c.S("static").Trace().S("after").Trace();
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), want + "after\n");
+}
+
+TEST(Corners, DeletingThroughAPrimitiveWarnsAndFails) {
+    Code c;
+    c.S("o").I(0).Op(0x43).Op(0x1D);  // o = {}
+    for (const char* t : {"2", "undefined"}) {
+        c.GetVar("o").S("t");
+        if (std::string(t) == "2") {
+            c.N(2);
+        } else {
+            c.a.PushUndefined();
+        }
+        c.Op(0x4F).S("o.t.y").Op(0x3B).Trace();  // o.t = value; trace(delete o.t.y)
+    }
+    EXPECT_EQ(enginetest::RunCode(c).Joined(),
+              "Parameters of primitive types are no longer coerced into the required type - Object.\nfalse\nfalse\n");
+}
+
+TEST(Corners, ATargetRemovedUnderAScriptReadsItsVariablesFromTheRoot) {
+    Code c;
+    c.S("foo").S("root foo").Op(0x1D);
+    c.I(1).S("kid").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    c.a.Op(0x8B, {'k', 'i', 'd', 0});  // tellTarget("kid")
+    c.GetVar("foo").Trace();
+    c.CallMethodOn("_root.kid", "removeMovieClip", 0).Op(0x17);
+    c.GetVar("foo").Trace();
+    c.a.Op(0x8B, {0});
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "undefined\nroot foo\n");
+}
+
+TEST(Corners, SuperCallsTheConstructorAboveTheObjectAndNeverLooksIntoClips) {
+    auto traceFn = [](const std::string& text) {
+        Code body;
+        body.S(text).Trace();
+        return body;
+    };
+    Code superCall;  // super(): the super object preloaded into register 1, called with no name
+    superCall.I(0).Register(1).a.PushUndefined();
+    superCall.Op(0x52).Op(0x17);
+    Code c;
+    c.S("p").I(0).Op(0x43).Op(0x1D);
+    c.GetVar("p").S("__constructor__").Function2("", {}, 2, 0, traceFn("proto")).Op(0x4F);
+    c.S("obj").I(0).Op(0x43).Op(0x1D);
+    c.GetVar("obj").S("__proto__").GetVar("p").Op(0x4F);
+    c.GetVar("obj").S("__constructor__").Function2("", {}, 2, 0, traceFn("own")).Op(0x4F);
+    c.GetVar("obj").S("f").Function2("", {}, 2, 0x10, superCall).Op(0x4F);
+    c.CallMethodOn("obj", "f", 0).Op(0x17);
+    c.GetVar("obj").S("__proto__").GetVar("_root").Op(0x4F);
+    c.GetVar("_root").S("__constructor__").Function2("", {}, 2, 0, traceFn("clip")).Op(0x4F);
+    c.CallMethodOn("obj", "f", 0).Op(0x17);
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "proto\n");
+}
+
+TEST(Corners, TimersFireAsOftenAsTheirPeriodFitsIntoAFrame) {
+    Code fn;  // i++; trace(i); if (i == 3) clearInterval(id)
+    fn.S("i").GetVar("i").Op(0x50).Op(0x1D).GetVar("i").Trace();
+    Code clear;
+    clear.GetVar("id").CallFunction("clearInterval", 1).Op(0x17);
+    auto clearBytes = clear.a.Bytes();
+    fn.GetVar("i").I(3).Op(0x49).Op(0x12).a.If(static_cast<int16_t>(clearBytes.size() - 1));
+    fn.Append(clear);
+    Code c;
+    c.S("i").I(0).Op(0x1D);
+    c.S("id").I(10).Function2("", {}, 2, 0, fn).I(2).S("setInterval").Op(0x3D).Op(0x1D);
+    c.S("set").Trace();
+    // At twelve frames a second a ten-millisecond timer fires eight times before the next frame.
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "set\n1\n2\n3\n");
+}
+
+TEST(Corners, DefaultPropertiesOfAnEmptyClip) {
+    Code c;
+    c.I(1).S("m").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    auto show = [&c](const char* name) { c.GetVar("m").S(name).Op(0x4E).Trace(); };
+    show("blendMode");
+    c.GetVar("m").S("blendMode").I(3).Op(0x4F);  // by number: multiply
+    show("blendMode");
+    c.GetVar("m").S("blendMode").S("bogus").Op(0x4F);  // not a mode: unchanged
+    show("blendMode");
+    show("cacheAsBitmap");
+    c.GetVar("m").S("filters").Op(0x4E).S("length").Op(0x4E).Trace();
+    c.CallMethodOn("m", "getSWFVersion", 0).Trace();
+    c.CallMethodOn("m", "getBytesTotal", 0).Trace();
+    c.GetVar("m").I(1).GetVar("m").S("getBounds").Op(0x52).S("xMin").Op(0x4E).Trace();
+    c.GetVar("_root").I(1).GetVar("m").S("getBounds").Op(0x52).S("xMin").Op(0x4E).Trace();
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "normal\nmultiply\nmultiply\nfalse\n0\n8\n0\n6710886.35\n6710886.4\n");
+    // Before version 8 the newer properties are not there.
+    EXPECT_EQ(enginetest::RunCode(c, 7).Joined().substr(0, 10), "undefined\n");
+}
+
+TEST(Corners, AnAttachedBitmapCountsInItsClipsSize) {
+    Code c;
+    c.I(1).S("m").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
+    c.S("b").I(20).I(10).I(2).GetVar("flash").S("display").Op(0x4E).S("BitmapData").Op(0x53).Op(0x1D);
+    c.I(1).GetVar("b").CallMethodOn("m", "attachBitmap", 2).Op(0x17);
+    c.GetVar("m").S("_width").Op(0x4E).Trace().GetVar("m").S("_height").Op(0x4E).Trace();
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "10\n20\n");
+}
+
+}  // namespace
