@@ -1,6 +1,8 @@
 // A message hook library that a test sets on a player's GUI thread: when that thread takes the registered message
 // "ProjectorMenuProbe" from its queue while a popup menu is open, the menu's items are appended to the stand-in
 // control's log ("probe menu Zoom In|-|Quality[Low|Medium|High*]|Close": "-" a separator, "*" checked, "~" grayed).
+// The registered message "ProjectorQueueMarker" logs "probe marker N" (N its lParam) when the thread takes it: every
+// message posted before it has been taken and handled by then.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,12 +42,7 @@ BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM found) {
     return TRUE;
 }
 
-void LogMenu() {
-    HWND window = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindMenuWindow, reinterpret_cast<LPARAM>(&window));
-    constexpr UINT kGetMenu = 0x01E1;  // MN_GETHMENU
-    HMENU menu = window ? reinterpret_cast<HMENU>(SendMessageA(window, kGetMenu, 0, 0)) : nullptr;
-    const std::string line = "probe menu " + (menu ? Describe(menu) : std::string("(none)")) + "\r\n";
+void LogLine(const std::string& line) {
     char path[MAX_PATH] = {};
     if (GetEnvironmentVariableA("PROJECTOR_STANDIN_LOG", path, MAX_PATH) > 0) {
         if (FILE* f = std::fopen(path, "ab")) {
@@ -55,13 +52,25 @@ void LogMenu() {
     }
 }
 
+void LogMenu() {
+    HWND window = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindMenuWindow, reinterpret_cast<LPARAM>(&window));
+    constexpr UINT kGetMenu = 0x01E1;  // MN_GETHMENU
+    HMENU menu = window ? reinterpret_cast<HMENU>(SendMessageA(window, kGetMenu, 0, 0)) : nullptr;
+    LogLine("probe menu " + (menu ? Describe(menu) : std::string("(none)")) + "\r\n");
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeGetMessage(int code, WPARAM wParam, LPARAM lParam) {
     static const UINT probe = RegisterWindowMessageA("ProjectorMenuProbe");
+    static const UINT marker = RegisterWindowMessageA("ProjectorQueueMarker");
     const MSG* msg = reinterpret_cast<const MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && msg && msg->message == probe) {
         LogMenu();
+    }
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg && msg->message == marker) {
+        LogLine("probe marker " + std::to_string(msg->lParam) + "\r\n");
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -180,7 +180,15 @@ Shown Show(const TestFolder& folder, const std::string& exe) {
     }
     SetWindowPos(shown.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetForegroundWindow(shown.window);
-    Sleep(500);
+    // Shown and active, and the player back in its message loop.
+    WaitFor([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(shown.window, nullptr), &info);
+        return info.hwndActive == shown.window;
+    });
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(shown.window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
     return shown;
 }
 
@@ -251,6 +259,16 @@ public:
     MenuProbe(const MenuProbe&) = delete;
     MenuProbe& operator=(const MenuProbe&) = delete;
     bool Installed() const { return hook_ != nullptr; }
+
+    // Posts a marker to the player's window and waits until its thread takes it: what was posted before has been
+    // handled.
+    static bool Drained(const e2e::PlayerRun& run, HWND window) {
+        static LPARAM count = 0;
+        const LPARAM n = ++count;
+        PostMessageA(window, RegisterWindowMessageA("ProjectorQueueMarker"), 0, n);
+        const std::string line = "probe marker " + std::to_string(n);
+        return WaitFor([&] { return run.Log().find(line) != std::string::npos; });
+    }
 
     // The items of the player's open menu ("" when none opens).
     static std::string Read(const e2e::PlayerRun& run) {
@@ -356,9 +374,16 @@ TEST(SkinnedWindow, SkinAndButtonsOnScreenFollowTheMouseAndCloseEndsThePlayer) {
     Button(true);
     EXPECT_TRUE(Near(shown.Shows(minCentre, kMinPressed), kMinPressed));
     MoveTo(shown.At(100, 60));
-    Button(false);
-    EXPECT_TRUE(Near(shown.Shows(minCentre, kMinNormal), kMinNormal));
-    EXPECT_TRUE(IsWindowVisible(shown.window));
+    {
+        MenuProbe probe(shown.window);
+        ASSERT_TRUE(probe.Installed());
+        Button(false);
+        EXPECT_TRUE(Near(shown.Shows(minCentre, kMinNormal), kMinNormal));
+        // Whatever the release posted has been handled once a marker posted after it is.
+        ASSERT_TRUE(MenuProbe::Drained(shown.run, shown.window)) << shown.run.Log();
+        EXPECT_TRUE(IsWindowVisible(shown.window));
+        EXPECT_FALSE(IsIconic(shown.window));
+    }
 
     // The icon opens the window's system menu: restore greyed (the window is not maximized), close enabled.
     {
