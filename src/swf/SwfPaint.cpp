@@ -11,22 +11,13 @@ namespace {
 // Half the side of the gradient square, in its own units (twips before the fill's matrix).
 constexpr double kGradientHalf = 16384;
 
-// Each channel of a premultiplied pixel times c / 255, rounded.
-inline uint32_t Scale(uint32_t p, uint32_t c) {
-    uint32_t rb = (p & 0x00FF00FFu) * c + 0x00800080u;
-    uint32_t ag = ((p >> 8) & 0x00FF00FFu) * c + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    return rb | (ag << 8);
-}
-
 // src (premultiplied) with the given coverage over dst.
 inline void Blend(uint32_t& dst, uint32_t src, uint8_t coverage) {
     if (coverage != 255) {
-        src = Scale(src, coverage);
+        src = ScalePixel(src, coverage);
     }
     const uint32_t alpha = src >> 24;
-    dst = alpha == 255 ? src : src + Scale(dst, 255 - alpha);
+    dst = alpha == 255 ? src : src + ScalePixel(dst, 255 - alpha);
 }
 
 uint32_t PremultipliedOf(Rgba c) {

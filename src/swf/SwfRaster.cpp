@@ -15,20 +15,10 @@ namespace swf {
 
 namespace {
 
-// Each channel of a premultiplied pixel times c / 255, rounded. Two channels at a time in 16-bit lanes; the divide
-// is exact: for v <= 255 * 255, (t + (t >> 8)) >> 8 with t = v + 128 is v / 255 rounded.
-inline uint32_t Scale(uint32_t p, uint32_t c) {
-    uint32_t rb = (p & 0x00FF00FFu) * c + 0x00800080u;
-    uint32_t ag = ((p >> 8) & 0x00FF00FFu) * c + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    return rb | (ag << 8);
-}
-
 // src over dst, both premultiplied; no channel can carry into the next, since src's channels are at most its
 // alpha and the scaled dst's at most 255 minus it.
 inline uint32_t Over(uint32_t dst, uint32_t src, uint32_t inverseAlpha) {
-    return src + Scale(dst, inverseAlpha);
+    return src + ScalePixel(dst, inverseAlpha);
 }
 
 // A run of pixels set to one value, 16 bytes a store where SSE2 is there (a plain loop is not vectorized at -O2).
@@ -86,7 +76,7 @@ struct ColourPainter {
             }
             return;
         }
-        const uint32_t src = Scale(full, c);
+        const uint32_t src = ScalePixel(full, c);
         const uint32_t inverseHere = 255 - (src >> 24);
         for (; d != end; ++d) {
             *d = Over(*d, src, inverseHere);
@@ -612,7 +602,7 @@ void Rasterizer::Fill(const Surface& surface, const IntRect& clip, Rgba color, F
     ColourPainter paint;
     paint.surface = &surface;
     const uint32_t a = color.a;
-    paint.full = (a << 24) | Scale((uint32_t(color.r) << 16) | (uint32_t(color.g) << 8) | color.b, a);
+    paint.full = (a << 24) | ScalePixel((uint32_t(color.r) << 16) | (uint32_t(color.g) << 8) | color.b, a);
     paint.inverse = 255 - a;
     paint.opaque = a == 255;
     impl_->Draw(clip.Intersect(surface.Bounds()), rule, antialias, paint);

@@ -31,6 +31,16 @@ void FillRect(const Surface& surface, const IntRect& rect, uint32_t pixel);
 
 enum class FillRule { kEvenOdd, kNonZero };
 
+// Each channel of a premultiplied pixel times c / 255, rounded. Two channels at a time in 16-bit lanes; the divide
+// is exact: for v <= 255 * 255, (t + (t >> 8)) >> 8 with t = v + 128 is v / 255 rounded.
+inline uint32_t ScalePixel(uint32_t p, uint32_t c) {
+    uint32_t rb = (p & 0x00FF00FFu) * c + 0x00800080u;
+    uint32_t ag = ((p >> 8) & 0x00FF00FFu) * c + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    ag = ((ag + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
 // Pixels [x, x + len) of one row, all covered to the same degree (0-255).
 struct CoverageRun {
     int x = 0;

@@ -161,6 +161,12 @@ private:
     std::vector<Seg> lines_;
 };
 
+swf::FillStyle Solid(swf::Rgba color) {
+    swf::FillStyle fill;
+    fill.color = color;
+    return fill;
+}
+
 void Draw(swf::Rasterizer& r, const std::vector<Contour>& contours) {
     for (const Contour& c : contours) {
         r.MoveTo(c[0].x, c[0].y);
@@ -395,7 +401,7 @@ TEST(RenderShapeFills, EdgesAreJoinedIntoClosedPathsInAnyOrder) {
         return e;
     };
     swf::Shape shape;
-    shape.fills = {{{255, 0, 0, 255}}, {{0, 0, 255, 255}}};
+    shape.fills = {Solid({255, 0, 0, 255}), Solid({0, 0, 255, 255})};
     // Left square: fill 1 on the left of its edges but for its top edge, which runs the other way (fill 1 on its
     // right); right square: fill 2 on the right of all its edges; the middle edge is shared (fill 1 on one side,
     // fill 2 on the other). A curved top on the right. Given in a scrambled order.
@@ -427,7 +433,7 @@ TEST(RenderShapeFills, EdgesAreJoinedIntoClosedPathsInAnyOrder) {
 TEST(RenderShapeFills, AnOpenPathIsClosedByAStraightLine) {
     // Two sides of a triangle only: the missing side is the straight line back to the start.
     swf::Shape shape;
-    shape.fills = {{{0, 255, 0, 255}}};
+    shape.fills = {Solid({0, 255, 0, 255})};
     swf::Edge a, b;
     a.x1 = 200;
     a.y1 = 0;

@@ -96,6 +96,8 @@ double ToInteger(double d);
 // UTF-8 text as UTF-16 code units and back; strings are indexed by code units.
 std::u16string ToUtf16(std::string_view s);
 std::string FromUtf16(std::u16string_view s);
+// Appends the UTF-8 form of one code point (at most 0x10FFFF, no surrogate).
+void AppendUtf8(std::string& out, uint32_t codePoint);
 bool IsAscii(std::string_view s);
 // Text of movies older than version 6 is in the Western Windows code page (1252); the machine keeps UTF-8.
 std::string FromCodePage1252(std::string_view s);
