@@ -20,6 +20,24 @@ inline void Blend(uint32_t& dst, uint32_t src, uint8_t coverage) {
     dst = alpha == 255 ? src : src + ScalePixel(dst, 255 - alpha);
 }
 
+// The coverage runs of row y blended over the surface with the colour `colourAt(x)` of each pixel.
+template <typename ColourAt>
+void BlendRuns(const Surface& surface, int y, const CoverageRun* runs, int count, ColourAt colourAt) {
+    if (y < 0 || y >= surface.height) {
+        return;
+    }
+    uint32_t* row = surface.Row(y);
+    for (int i = 0; i < count; ++i) {
+        if (runs[i].coverage == 0) {
+            continue;
+        }
+        const int x0 = std::max(runs[i].x, 0), x1 = std::min(runs[i].x + runs[i].len, surface.width);
+        for (int x = x0; x < x1; ++x) {
+            Blend(row[x], colourAt(x), runs[i].coverage);
+        }
+    }
+}
+
 uint32_t PremultipliedOf(Rgba c) {
     auto mul = [&](uint32_t v) { return (v * c.a + 127) / 255; };
     return (uint32_t{c.a} << 24) | (mul(c.r) << 16) | (mul(c.g) << 8) | mul(c.b);
@@ -171,19 +189,7 @@ int GradientPaint::IndexAt(double px, double py) const {
 }
 
 void GradientPaint::Row(int y, const CoverageRun* runs, int count) {
-    if (y < 0 || y >= surface_.height) {
-        return;
-    }
-    uint32_t* row = surface_.Row(y);
-    for (int i = 0; i < count; ++i) {
-        const int x0 = std::max(runs[i].x, 0), x1 = std::min(runs[i].x + runs[i].len, surface_.width);
-        if (runs[i].coverage == 0) {
-            continue;
-        }
-        for (int x = x0; x < x1; ++x) {
-            Blend(row[x], ramp_[static_cast<size_t>(IndexAt(x + 0.5, y + 0.5))], runs[i].coverage);
-        }
-    }
+    BlendRuns(surface_, y, runs, count, [&](int x) { return ramp_[static_cast<size_t>(IndexAt(x + 0.5, y + 0.5))]; });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -251,19 +257,7 @@ uint32_t BitmapPaint::ColorAt(int px, int py) const {
 }
 
 void BitmapPaint::Row(int y, const CoverageRun* runs, int count) {
-    if (y < 0 || y >= surface_.height) {
-        return;
-    }
-    uint32_t* row = surface_.Row(y);
-    for (int i = 0; i < count; ++i) {
-        const int x0 = std::max(runs[i].x, 0), x1 = std::min(runs[i].x + runs[i].len, surface_.width);
-        if (runs[i].coverage == 0) {
-            continue;
-        }
-        for (int x = x0; x < x1; ++x) {
-            Blend(row[x], ColorAt(x, y), runs[i].coverage);
-        }
-    }
+    BlendRuns(surface_, y, runs, count, [&](int x) { return ColorAt(x, y); });
 }
 
 bool PaintFill(Rasterizer& raster,
