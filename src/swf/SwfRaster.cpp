@@ -55,6 +55,38 @@ void OverRun(uint32_t* d, uint32_t* end, uint32_t src, uint32_t inverseAlpha) {
     }
 }
 
+// Four pixels each with its own coverage (the bytes of `four`, the first pixel's lowest) under one premultiplied
+// source: the source scaled by the coverage, over the pixel. The arithmetic is that of ScalePixel and Over, so a
+// coverage of 0 leaves a pixel as it was and one of 255 puts the plain source over it.
+inline void BlendFour(uint32_t* d, uint32_t four, uint32_t src) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), ones = _mm_set1_epi16(255);
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);  // two pixels, 16-bit
+    auto divide = [&](__m128i v) {  // (v + 128) / 255 rounded down, exact for v <= 255 * 255
+        v = _mm_add_epi16(v, half);
+        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    auto blend = [&](__m128i c, __m128i dst) {  // c: two pixels' coverage, each in its four lanes
+        const __m128i s = divide(_mm_mullo_epi16(source, c));
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        return _mm_add_epi16(s, divide(_mm_mullo_epi16(dst, _mm_sub_epi16(ones, alpha))));
+    };
+    __m128i c = _mm_cvtsi32_si128(static_cast<int>(four));
+    c = _mm_unpacklo_epi8(c, c);                  // c0 c0 c1 c1 c2 c2 c3 c3
+    c = _mm_unpacklo_epi8(c, zero);               // 16-bit: c0 c0 c1 c1 c2 c2 c3 c3
+    const __m128i lo = _mm_unpacklo_epi32(c, c);  // c0 c0 c0 c0 c1 c1 c1 c1
+    const __m128i hi = _mm_unpackhi_epi32(c, c);
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_packus_epi16(blend(lo, _mm_unpacklo_epi8(px, zero)), blend(hi, _mm_unpackhi_epi8(px, zero))));
+#else
+    for (int i = 0; i < 4; ++i, four >>= 8) {
+        const uint32_t s = ScalePixel(src, four & 0xFF);
+        d[i] = Over(d[i], s, 255 - (s >> 24));
+    }
+#endif
+}
+
 // Runs composited with one colour straight into the surface as they come.
 struct ColourPainter {
     const Surface* surface = nullptr;
@@ -64,6 +96,7 @@ struct ColourPainter {
     uint32_t* row = nullptr;
 
     void BeginRow(int y) { row = surface->Row(y); }
+    // Pixels [x, x + len) all covered c (not 0).
     void Run(int x, int len, uint32_t c) {
         uint32_t* d = row + x;
         uint32_t* const end = d + len;
@@ -77,15 +110,32 @@ struct ColourPainter {
             return;
         }
         const uint32_t src = ScalePixel(full, c);
-        const uint32_t inverseHere = 255 - (src >> 24);
-        for (; d != end; ++d) {
-            *d = Over(*d, src, inverseHere);
+        OverRun(d, end, src, 255 - (src >> 24));
+    }
+    // Pixels [x, x + len) (len at most 4) covered by the bytes of `four`, the first pixel's lowest.
+    void Block(int x, uint32_t four, int len) {
+        if (four == 0) {
+            return;
+        }
+        uint32_t* d = row + x;
+        if (len == 4) {
+            if (four == ~0u && opaque) {
+                d[0] = d[1] = d[2] = d[3] = full;
+            } else {
+                BlendFour(d, four, full);
+            }
+            return;
+        }
+        for (int i = 0; i < len; ++i, four >>= 8) {
+            const uint32_t src = ScalePixel(full, four & 0xFF);
+            d[i] = Over(d[i], src, 255 - (src >> 24));
         }
     }
     void EndRow() {}
 };
 
-// Runs gathered a row at a time for a sink.
+// Runs gathered a row at a time for a sink: those that continue one another with the same coverage are joined,
+// and pixels not covered are left out.
 struct SinkPainter {
     CoverageSink* sink = nullptr;
     CoverageRun* runs = nullptr;
@@ -95,7 +145,23 @@ struct SinkPainter {
         y = row;
         count = 0;
     }
-    void Run(int x, int len, uint32_t c) { runs[count++] = {x, len, static_cast<uint8_t>(c)}; }
+    void Run(int x, int len, uint32_t c) {
+        if (count > 0) {
+            CoverageRun& last = runs[count - 1];
+            if (last.x + last.len == x && last.coverage == c) {
+                last.len += len;
+                return;
+            }
+        }
+        runs[count++] = {x, len, static_cast<uint8_t>(c)};
+    }
+    void Block(int x, uint32_t four, int len) {
+        for (int i = 0; i < len; ++i, four >>= 8) {
+            if ((four & 0xFF) != 0) {
+                Run(x + i, 1, four & 0xFF);
+            }
+        }
+    }
     void EndRow() {
         if (count > 0) {
             sink->Row(y, runs, count);
@@ -166,7 +232,20 @@ struct Rasterizer::Impl {
     // parts left of it become vertical lines on its left side (they keep their winding for the pixels to their
     // right), parts right of it are dropped. Inside the box the coverage is unchanged.
     void AddLine(double x0, double y0, double x1, double y1, double left, double top, double right, double bottom) {
-        if (y0 == y1 || (y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom) || (x0 >= right && x1 >= right)) {
+        if (y0 == y1) {
+            return;
+        }
+        const float fl = static_cast<float>(left), ft = static_cast<float>(top);
+        if (std::min(x0, x1) >= left && std::max(x0, x1) <= right && std::min(y0, y1) >= top &&
+            std::max(y0, y1) <= bottom) {
+            // Inside the box, as nearly every line is.
+            const float fy0 = static_cast<float>(y0 - ft), fy1 = static_cast<float>(y1 - ft);
+            if (fy0 != fy1) {
+                segments.push_back({static_cast<float>(x0 - fl), fy0, static_cast<float>(x1 - fl), fy1});
+            }
+            return;
+        }
+        if ((y0 <= top && y1 <= top) || (y0 >= bottom && y1 >= bottom) || (x0 >= right && x1 >= right)) {
             return;
         }
         if (y0 < top || y0 > bottom || y1 < top || y1 > bottom) {
@@ -182,7 +261,6 @@ struct Rasterizer::Impl {
                 return;
             }
         }
-        const float fl = static_cast<float>(left), ft = static_cast<float>(top);
         auto push = [&](double ax, double ay, double bx, double by) {
             const float fay = static_cast<float>(ay - ft), fby = static_cast<float>(by - ft);
             if (fay != fby) {  // a line too flat for floats covers nothing
@@ -297,48 +375,60 @@ struct Rasterizer::Impl {
         const int yStart = static_cast<int>(ylo);
         int yEnd = static_cast<int>(yhi);
         yEnd += static_cast<float>(yEnd) < yhi;
-        for (int y = yStart; y < yEnd; ++y) {
-            const bool last = y + 1 == yEnd;
-            const float dy = (last ? yhi : static_cast<float>(y + 1)) - (y == yStart ? ylo : static_cast<float>(y));
-            const float xnext = last && yhi == y1 ? x1 : std::min(std::max(x + dxdy * dy, xmin), xmax);
-            const float d = dy * dir;
-            float* row = cells.data() + static_cast<size_t>(y - bandTop) * stride;
-            uint64_t* bits = written.data() + static_cast<size_t>(y - bandTop) * words;
-            const float xa = std::min(x, xnext), xb = std::max(x, xnext);
-            const int ia = static_cast<int>(xa);
-            const float xaFloor = static_cast<float>(ia);
-            int ib = static_cast<int>(xb);
-            ib += static_cast<float>(ib) < xb;
-            if (ib <= ia + 1) {
-                const float middle = 0.5f * (x + xnext) - xaFloor;
-                row[ia] += d - d * middle;
-                row[ia + 1] += d * middle;
-                bits[ia >> 6] |= uint64_t(1) << (ia & 63);
-                bits[(ia + 1) >> 6] |= uint64_t(1) << ((ia + 1) & 63);
-            } else {
-                const float s1 = 1.0f / (xb - xa);
-                const float fa = xa - xaFloor;
-                const float a0 = 0.5f * s1 * (1.0f - fa) * (1.0f - fa);
-                const float fb = xb - static_cast<float>(ib) + 1.0f;
-                const float am = 0.5f * s1 * fb * fb;
-                row[ia] += d * a0;
-                if (ib == ia + 2) {
-                    row[ia + 1] += d * (1.0f - a0 - am);
-                } else {
-                    const float a1 = s1 * (1.5f - fa);
-                    row[ia + 1] += d * (a1 - a0);
-                    const float step = d * s1;
-                    for (int i = ia + 2; i < ib - 1; ++i) {
-                        row[i] += step;
-                    }
-                    const float a2 = a1 + static_cast<float>(ib - ia - 3) * s1;
-                    row[ib - 1] += d * (1.0f - a2 - am);
-                }
-                row[ib] += d * am;
-                Mark(bits, ia, ib);
-            }
+        float* row = cells.data() + static_cast<size_t>(yStart - bandTop) * stride;
+        uint64_t* bits = written.data() + static_cast<size_t>(yStart - bandTop) * words;
+        // Every row but the last down to its bottom, then the last.
+        float top = ylo;
+        for (int y = yStart; y + 1 < yEnd; ++y) {
+            const float bottom = static_cast<float>(y + 1);
+            const float dy = bottom - top;
+            const float xnext = std::min(std::max(x + dxdy * dy, xmin), xmax);
+            Cross(row, bits, x, xnext, dy * dir);
             x = xnext;
+            top = bottom;
+            row += stride;
+            bits += words;
         }
+        const float dy = yhi - top;
+        Cross(row, bits, x, yhi == y1 ? x1 : std::min(std::max(x + dxdy * dy, xmin), xmax), dy * dir);
+    }
+
+    // The part of a segment within one row, from x to xnext, of height d (signed by its direction).
+    __attribute__((always_inline)) static void Cross(float* row, uint64_t* bits, float x, float xnext, float d) {
+        const float xa = std::min(x, xnext), xb = std::max(x, xnext);
+        const int ia = static_cast<int>(xa);
+        const float xaFloor = static_cast<float>(ia);
+        int ib = static_cast<int>(xb);
+        ib += static_cast<float>(ib) < xb;
+        if (ib <= ia + 1) {
+            const float middle = 0.5f * (x + xnext) - xaFloor;
+            row[ia] += d - d * middle;
+            row[ia + 1] += d * middle;
+            const int b0 = ia >> 2, b1 = (ia + 1) >> 2;
+            bits[b0 >> 6] |= uint64_t(1) << (b0 & 63);
+            bits[b1 >> 6] |= uint64_t(1) << (b1 & 63);
+            return;
+        }
+        const float s1 = 1.0f / (xb - xa);
+        const float fa = xa - xaFloor;
+        const float a0 = 0.5f * s1 * (1.0f - fa) * (1.0f - fa);
+        const float fb = xb - static_cast<float>(ib) + 1.0f;
+        const float am = 0.5f * s1 * fb * fb;
+        row[ia] += d * a0;
+        if (ib == ia + 2) {
+            row[ia + 1] += d * (1.0f - a0 - am);
+        } else {
+            const float a1 = s1 * (1.5f - fa);
+            row[ia + 1] += d * (a1 - a0);
+            const float step = d * s1;
+            for (int i = ia + 2; i < ib - 1; ++i) {
+                row[i] += step;
+            }
+            const float a2 = a1 + static_cast<float>(ib - ia - 3) * s1;
+            row[ib - 1] += d * (1.0f - a2 - am);
+        }
+        row[ib] += d * am;
+        Mark(bits, ia >> 2, ib >> 2);
     }
 
     static void Mark(uint64_t* bits, int from, int to) {
@@ -371,7 +461,45 @@ struct Rasterizer::Impl {
         return antialias ? c : (c >= 128 ? 255u : 0u);
     }
 
-    // Rows of the band summed along x into runs of one coverage, handed to paint; the cells and bits are left zero.
+    // Four cells of a row summed onto the winding so far (left in `winding`), the cells set back to zero. Returns
+    // their coverage, a byte each, the first cell's lowest.
+    template <bool evenOdd, bool antialias>
+    static uint32_t SumBlock(float* cells, float& winding) {
+#if defined(__SSE2__)
+        __m128 v = _mm_loadu_ps(cells);
+        _mm_storeu_ps(cells, _mm_setzero_ps());
+        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+        v = _mm_add_ps(v, _mm_set1_ps(winding));
+        winding = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 0xFF));
+        __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+        if (evenOdd) {
+            // Folded over 2 (the windings are far too small for the truncation to overflow).
+            const __m128 halves = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(0.5f))));
+            a = _mm_sub_ps(a, _mm_add_ps(halves, halves));
+            a = _mm_min_ps(a, _mm_sub_ps(_mm_set1_ps(2.0f), a));
+        } else {
+            a = _mm_min_ps(a, _mm_set1_ps(1.0f));
+        }
+        __m128i c = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+        if (!antialias) {
+            c = _mm_and_si128(_mm_cmpgt_epi32(c, _mm_set1_epi32(127)), _mm_set1_epi32(255));
+        }
+        c = _mm_packs_epi32(c, c);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
+#else
+        uint32_t four = 0;
+        for (int i = 0; i < 4; ++i) {
+            winding += cells[i];
+            cells[i] = 0;
+            four |= Coverage<evenOdd, antialias>(winding) << (8 * i);
+        }
+        return four;
+#endif
+    }
+
+    // Rows of the band summed along x, handed to paint; the cells and bits are left zero. Each marked block of
+    // cells goes to paint as four coverage bytes; between marked blocks the coverage is constant: one run.
     template <bool evenOdd, bool antialias, class Paint>
     void Sweep(int bandTop, int rows, const IntRect& box, size_t stride, size_t words, Paint& paint) {
         const int width = box.right - box.left;
@@ -379,24 +507,9 @@ struct Rasterizer::Impl {
             float* row = cells.data() + static_cast<size_t>(r) * stride;
             uint64_t* bits = written.data() + static_cast<size_t>(r) * words;
             paint.BeginRow(box.top + bandTop + r);
-            // Runs come in order of x and leave no pixel out: one is held back while the next ones continue it
-            // with the same coverage.
-            int heldX = 0, heldLen = 0;
-            uint32_t held = 0;
-            auto emit = [&](int x, int len, uint32_t c) {
-                if (c == held) {
-                    heldLen += len;
-                    return;
-                }
-                if (held != 0) {
-                    paint.Run(box.left + heldX, heldLen, held);
-                }
-                heldX = x;
-                heldLen = len;
-                held = c;
-            };
             float winding = 0;
-            int at = 0;  // pixels before it are done
+            uint32_t c = 0;  // the coverage from `at` on until the next marked block
+            int at = 0;      // pixels before it are done
             for (size_t w = 0; w < words; ++w) {
                 uint64_t word = bits[w];
                 if (word == 0) {
@@ -404,26 +517,25 @@ struct Rasterizer::Impl {
                 }
                 bits[w] = 0;
                 do {
-                    const int x = static_cast<int>(w * 64) + __builtin_ctzll(word);
+                    const int x = (static_cast<int>(w * 64) + __builtin_ctzll(word)) * 4;
                     word &= word - 1;
                     if (x >= width) {
-                        row[x] = 0;  // the cells past the last pixel only close the row's sum
+                        // The cells past the last pixel only close the row's sum.
+                        row[x] = row[x + 1] = row[x + 2] = row[x + 3] = 0;
                         continue;
                     }
-                    if (x > at) {
-                        emit(at, x - at, Coverage<evenOdd, antialias>(winding));
+                    if (x > at && c != 0) {
+                        paint.Run(box.left + at, x - at, c);
                     }
-                    winding += row[x];
-                    row[x] = 0;
-                    emit(x, 1, Coverage<evenOdd, antialias>(winding));
-                    at = x + 1;
+                    const uint32_t four = SumBlock<evenOdd, antialias>(row + x, winding);
+                    const int len = std::min(4, width - x);
+                    paint.Block(box.left + x, four, len);
+                    c = (four >> (8 * (len - 1))) & 0xFF;
+                    at = x + len;
                 } while (word != 0);
             }
-            if (at < width) {
-                emit(at, width - at, Coverage<evenOdd, antialias>(winding));
-            }
-            if (held != 0) {
-                paint.Run(box.left + heldX, heldLen, held);
+            if (at < width && c != 0) {
+                paint.Run(box.left + at, width - at, c);
             }
             paint.EndRow();
         }
@@ -476,8 +588,9 @@ struct Rasterizer::Impl {
         }
         const int width = box.right - box.left, height = box.bottom - box.top;
         // A cell past the last pixel takes what a line on the right side leaves for the next pixel.
-        const size_t stride = static_cast<size_t>(width) + 2;
-        const size_t words = (stride + 63) / 64;
+        // Rows are summed four cells at a time: a bit marks each block of four cells that was written.
+        const size_t stride = (static_cast<size_t>(width) + 2 + 3) & ~size_t(3);
+        const size_t words = (stride / 4 + 63) / 64;
         const int bandRows = static_cast<int>(std::clamp<size_t>(kMaxCells / stride, 1, static_cast<size_t>(height)));
         if (cells.size() < stride * bandRows) {
             cells.resize(stride * bandRows, 0.0f);

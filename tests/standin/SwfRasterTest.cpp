@@ -376,6 +376,68 @@ TEST(RasterizerReference, WideTallOutlinesAreDrawnInBandsOfRows) {
     }
 }
 
+// Rows several hundred pixels wide, the clip's sides at odd pixels: colour fills match the reference inside the
+// clip and leave everything outside it alone, and the coverage handed to a sink comes as ordered runs, those with
+// the same coverage joined where they touch, that add up to the colour fill's alpha.
+TEST(RasterizerReference, WideRowsAndOddClipsGiveTheSameCoverageBothWays) {
+    constexpr int kW = 301, kH = 24;
+    const std::vector<Contour> contours = {
+        Polygon({0.5, 3.3, 300.2, 1.6, 300.6, 2.9, 0.9, 4.7}),  // a long slanted sliver
+        Polygon({2.5, 20.5, 298.75, 19.25, 297.5, 23.5}),       // a long flat triangle
+        Circle(62.7, 12.2, 6.1),
+        Circle(128.1, 12.5, 5.3),
+        Circle(255.9, 11.8, 6.6),
+        Circle(294.2, 12, 5.9)};
+    const swf::IntRect clip{3, 1, 297, 23};
+    for (auto rule : {swf::FillRule::kNonZero, swf::FillRule::kEvenOdd}) {
+        swf::Rasterizer r;
+        Draw(r, contours);
+        Canvas got = Checked(kW, kH), want = Checked(kW, kH), white(kW, kH);
+        r.Fill(got.s, clip, {30, 200, 100, 190}, rule, true);
+        Reference exact(64);
+        exact.Add(contours);
+        exact.Fill(want.s, {30, 200, 100, 190}, rule);
+        const Canvas background = Checked(kW, kH);
+        std::vector<bool> outside(got.pixels.size());
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                outside[size_t(y) * kW + x] = !in;
+                if (!in) {
+                    ASSERT_EQ(got.pixels[size_t(y) * kW + x], background.pixels[size_t(y) * kW + x])
+                        << "outside the clip at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(Compare(got, want, 16, outside), "");
+
+        r.Fill(white.s, clip, {255, 255, 255, 255}, rule, true);
+        struct Runs : swf::CoverageSink {
+            std::vector<int> cover = std::vector<int>(size_t(kW) * kH, 0);
+            std::string fault;
+            void Row(int y, const swf::CoverageRun* runs, int count) override {
+                for (int i = 0; i < count; ++i) {
+                    const swf::CoverageRun& run = runs[i];
+                    if (run.len <= 0 || run.coverage == 0 ||
+                        (i > 0 &&
+                         (run.x < runs[i - 1].x + runs[i - 1].len ||
+                          (run.x == runs[i - 1].x + runs[i - 1].len && run.coverage == runs[i - 1].coverage)))) {
+                        fault = "row " + std::to_string(y) + ", run " + std::to_string(i);
+                    }
+                    for (int x = run.x; x < run.x + run.len; ++x) {
+                        cover[size_t(y) * kW + x] += run.coverage;
+                    }
+                }
+            }
+        } sink;
+        r.Cover(clip, rule, true, sink);
+        EXPECT_EQ(sink.fault, "");
+        for (size_t i = 0; i < sink.cover.size(); ++i) {
+            ASSERT_EQ(sink.cover[i], int(white.pixels[i] >> 24)) << "pixel " << i % kW << "," << i / kW;
+        }
+    }
+}
+
 TEST(RasterizerReference, PointsThatAreNoNumbersDropTheirContourOnly) {
     Canvas c(16, 12);
     swf::Rasterizer r;
