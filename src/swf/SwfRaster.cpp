@@ -398,9 +398,7 @@ struct Rasterizer::Impl {
         const float xa = std::min(x, xnext), xb = std::max(x, xnext);
         const int ia = static_cast<int>(xa);
         const float xaFloor = static_cast<float>(ia);
-        int ib = static_cast<int>(xb);
-        ib += static_cast<float>(ib) < xb;
-        if (ib <= ia + 1) {
+        if (xb <= xaFloor + 1.0f) {  // within one pixel's width: its cell and the next
             const float middle = 0.5f * (x + xnext) - xaFloor;
             row[ia] += d - d * middle;
             row[ia + 1] += d * middle;
@@ -409,6 +407,8 @@ struct Rasterizer::Impl {
             bits[b1 >> 6] |= uint64_t(1) << (b1 & 63);
             return;
         }
+        int ib = static_cast<int>(xb);
+        ib += static_cast<float>(ib) < xb;
         const float s1 = 1.0f / (xb - xa);
         const float fa = xa - xaFloor;
         const float a0 = 0.5f * s1 * (1.0f - fa) * (1.0f - fa);
