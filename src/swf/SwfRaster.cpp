@@ -58,7 +58,7 @@ void OverRun(uint32_t* d, uint32_t* end, uint32_t src, uint32_t inverseAlpha) {
 // Four pixels each with its own coverage (the bytes of `four`, the first pixel's lowest) under one premultiplied
 // source: the source scaled by the coverage, over the pixel. The arithmetic is that of ScalePixel and Over, so a
 // coverage of 0 leaves a pixel as it was and one of 255 puts the plain source over it.
-inline void BlendFour(uint32_t* d, uint32_t four, uint32_t src) {
+__attribute__((always_inline)) inline void BlendFour(uint32_t* d, uint32_t four, uint32_t src) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), ones = _mm_set1_epi16(255);
     const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);  // two pixels, 16-bit
@@ -113,7 +113,7 @@ struct ColourPainter {
         OverRun(d, end, src, 255 - (src >> 24));
     }
     // Pixels [x, x + len) (len at most 4) covered by the bytes of `four`, the first pixel's lowest.
-    void Block(int x, uint32_t four, int len) {
+    __attribute__((always_inline)) void Block(int x, uint32_t four, int len) {
         if (four == 0) {
             return;
         }
