@@ -154,8 +154,11 @@ void StrokePath(Rasterizer& raster,
     }
     auto join = [&](const Seg& in, const Seg& out, bool edgeJoint) {
         const double px = pts[2 * in.to], py = pts[2 * in.to + 1];
-        if (in.dx * out.dx + in.dy * out.dy > 0.99999) {
-            return;  // no turn
+        // Between the segments of a curve the notch a turn leaves is about half * sin(turn) wide: below an eighth
+        // of a pixel it does not show.
+        const double turn = std::fabs(in.dx * out.dy - in.dy * out.dx);
+        if (in.dx * out.dx + in.dy * out.dy > 0 && (turn < 1e-5 || (!edgeJoint && half * turn < 0.125))) {
+            return;
         }
         JoinStyle kind = edgeJoint ? style.join : JoinStyle::kBevel;
         if (kind == JoinStyle::kRound) {
