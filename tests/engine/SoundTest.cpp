@@ -421,6 +421,33 @@ TEST(StreamSound, SpriteStreamInAdpcmStopsWhenTheSpriteIsRemoved) {
     EXPECT_EQ(m.StreamWaiting(owner), 0u);
 }
 
+TEST(StreamSound, WaitingSamplesAreBoundedAndAnotherFormatRestarts) {
+    // Five seconds handed over at 11025 Hz with nothing mixing: four stay, the oldest second goes.
+    Mixer m;
+    Pcm second;
+    second.rate = 11025;
+    for (int16_t s = 0; s < 5; ++s) {
+        second.samples.assign(11025, static_cast<int16_t>(100 * s));
+        m.FeedStream(3, second);
+    }
+    EXPECT_EQ(m.StreamWaiting(3), 4u * 11025);
+    EXPECT_EQ(m.ChannelCount(), 1u);
+    EXPECT_EQ(Left(m, 2), (std::vector<int16_t>{100, 100}));
+    // Stereo samples start the stream afresh; stopping the owner ends it.
+    Pcm stereo;
+    stereo.rate = 44100;
+    stereo.channels = 2;
+    stereo.samples = {7, -7, 8, -8};
+    m.FeedStream(3, stereo);
+    EXPECT_EQ(m.StreamWaiting(3), 2u);
+    std::vector<int16_t> out(6);
+    m.Mix(out.data(), 3);
+    EXPECT_EQ(out, (std::vector<int16_t>{7, -7, 8, -8, 0, 0}));
+    m.StopOwner(3);
+    EXPECT_FALSE(m.Streaming(3));
+    EXPECT_EQ(m.ChannelCount(), 0u);
+}
+
 TEST(StreamSound, Mp3FramesSplitAcrossBlocksDecodeAsOneStream) {
     Pcm whole;
     std::string error;
