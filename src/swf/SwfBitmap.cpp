@@ -1,5 +1,6 @@
 // Bitmap characters decoded into premultiplied pixels: JPEG (libjpeg, with the movie's shared tables and an
-// optional zlib alpha plane) and the zlib-compressed lossless formats (colour-mapped, 15-bit, 24-bit and 32-bit).
+// optional zlib alpha plane), PNG and GIF in the JPEG tags (SwfImage), and the zlib-compressed lossless formats
+// (colour-mapped, 15-bit, 24-bit and 32-bit).
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "swf/SwfImage.h"
 #include "swf/SwfMovie.h"
 
 namespace swf {
@@ -205,11 +207,14 @@ void DecodeJpeg(std::span<const uint8_t> image,
                 std::span<const uint8_t> alphaData,
                 bool withAlpha,
                 Bitmap& bm) {
-    if (image.size() >= 8 && image[0] == 0x89 && image[1] == 'P' && image[2] == 'N' && image[3] == 'G') {
-        throw FormatError("PNG image data is not supported");
+    // PNG and GIF data carry their own transparency: an alpha plane after them is not applied.
+    if (IsPngData(image)) {
+        DecodePngImage(image, bm);
+        return;
     }
-    if (image.size() >= 6 && image[0] == 'G' && image[1] == 'I' && image[2] == 'F') {
-        throw FormatError("GIF image data is not supported");
+    if (IsGifData(image)) {
+        DecodeGifImage(image, bm);
+        return;
     }
     std::vector<uint8_t> stream;
     tables = WithoutStrayMarkers(tables);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 
 namespace swf {
@@ -68,10 +69,14 @@ Gradient ReadGradient(BitReader& r, int version, bool focal) {
     return g;
 }
 
-std::vector<FillStyle> ReadFills(BitReader& r, int version) {
-    uint32_t n = r.U8();
-    if (n == 0xFF && version >= 2) {
-        n = r.U16();
+// A fill style array; with `count` given, that many styles without a count before them (a line's fill).
+std::vector<FillStyle> ReadFills(BitReader& r, int version, uint32_t count = 0) {
+    uint32_t n = count;
+    if (count == 0) {
+        n = r.U8();
+        if (n == 0xFF && version >= 2) {
+            n = r.U16();
+        }
     }
     std::vector<FillStyle> fills;
     for (uint32_t i = 0; i < n; ++i) {
@@ -114,6 +119,22 @@ std::vector<FillStyle> ReadFills(BitReader& r, int version) {
     return fills;
 }
 
+// The cap, join and fill flags of a DefineShape4 or DefineMorphShape2 line style (the two bytes after the
+// widths), and the miter limit when the join needs one.
+void ReadLineFlags(BitReader& r, LineStyle& l) {
+    const uint8_t high = r.U8(), low = r.U8();
+    auto cap = [](uint32_t v) { return v == 1 ? CapStyle::kNone : (v == 2 ? CapStyle::kSquare : CapStyle::kRound); };
+    l.startCap = cap(high >> 6);
+    const uint32_t join = (high >> 4) & 3;
+    l.join = join == 1 ? JoinStyle::kBevel : (join == 2 ? JoinStyle::kMiter : JoinStyle::kRound);
+    l.hasFill = high & 0x08;
+    l.noClose = low & 0x04;
+    l.endCap = cap(low & 3);
+    if (l.join == JoinStyle::kMiter) {
+        l.miterLimit = std::max(1.0, r.U16() / 256.0);
+    }
+}
+
 std::vector<LineStyle> ReadLines(BitReader& r, int version) {
     uint32_t n = r.U8();
     if (n == 0xFF && version >= 2) {
@@ -123,7 +144,18 @@ std::vector<LineStyle> ReadLines(BitReader& r, int version) {
     for (uint32_t i = 0; i < n; ++i) {
         LineStyle l;
         l.width = r.U16();
-        l.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
+        if (version >= 4) {
+            ReadLineFlags(r, l);
+            if (l.hasFill) {
+                std::vector<FillStyle> one = ReadFills(r, version, 1);
+                l.fill = one.front();
+                l.color = l.fill.color;
+            } else {
+                l.color = r.ReadRgba();
+            }
+        } else {
+            l.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
+        }
         lines.push_back(l);
     }
     return lines;
@@ -453,20 +485,18 @@ std::vector<uint8_t> MovieBody(std::span<const uint8_t> file) {
     return std::vector<uint8_t>(file.begin() + 8, file.begin() + length);
 }
 
-Shape ParseShape(std::span<const uint8_t> body, int version) {
-    BitReader r(body);
-    Shape s;
-    s.id = r.U16();
-    s.bounds = r.ReadRect();
-    s.fills = ReadFills(r, version);
-    s.lines = ReadLines(r, version);
+namespace {
+
+// Shape records up to the end record, into `s` (whose style arrays are those defined so far). With `pairedEnd`,
+// these are a morph shape's end edges: style changes are read but the styles stay those of the start edges.
+void ReadShapeRecords(BitReader& r, int version, Shape& s, bool pairedEnd = false) {
     uint32_t fillBase = 0, lineBase = 0;
     int fillBits = static_cast<int>(r.UBits(4));
     int lineBits = static_cast<int>(r.UBits(4));
     double x = 0, y = 0;
     uint32_t fill0 = 0, fill1 = 0, line = 0;
-    auto global = [](uint32_t index, uint32_t base, size_t count) -> uint32_t {
-        if (index == 0) {
+    auto global = [pairedEnd](uint32_t index, uint32_t base, size_t count) -> uint32_t {
+        if (index == 0 || pairedEnd) {
             return 0;
         }
         if (base + index > count) {
@@ -497,8 +527,8 @@ Shape ParseShape(std::span<const uint8_t> body, int version) {
                 line = global(r.UBits(lineBits), lineBase, s.lines.size());
             }
             if (newStyles) {
-                if (version < 2) {
-                    throw FormatError("new styles in a version 1 shape");
+                if (version < 2 || pairedEnd) {
+                    throw FormatError("new styles where a shape may not have them");
                 }
                 fillBase = static_cast<uint32_t>(s.fills.size());
                 lineBase = static_cast<uint32_t>(s.lines.size());
@@ -545,6 +575,224 @@ Shape ParseShape(std::span<const uint8_t> body, int version) {
         y = e.y1;
         s.edges.push_back(e);
     }
+}
+
+// A morph fill style: the start and the end style.
+void ReadMorphFill(BitReader& r, FillStyle& a, FillStyle& b) {
+    const uint8_t type = r.U8();
+    if (type == 0x00) {
+        a.color = r.ReadRgba();
+        b.color = r.ReadRgba();
+    } else if (type == 0x10 || type == 0x12) {
+        a.kind = b.kind = type == 0x10 ? FillKind::kLinearGradient : FillKind::kRadialGradient;
+        a.matrix = r.ReadMatrix();
+        b.matrix = r.ReadMatrix();
+        const uint8_t head = r.U8();
+        const uint8_t spread = head >> 6, interpolation = (head >> 4) & 3;
+        for (Gradient* g : {&a.gradient, &b.gradient}) {
+            g->spread = spread == 1 ? SpreadMode::kReflect : (spread == 2 ? SpreadMode::kRepeat : SpreadMode::kPad);
+            g->interpolation = interpolation == 1 ? Interpolation::kLinearRgb : Interpolation::kRgb;
+        }
+        for (int k = 0; k < (head & 0x0F); ++k) {
+            GradientStop s0, s1;
+            s0.ratio = r.U8();
+            s0.color = r.ReadRgba();
+            s1.ratio = r.U8();
+            s1.color = r.ReadRgba();
+            a.gradient.stops.push_back(s0);
+            b.gradient.stops.push_back(s1);
+        }
+        a.visible = b.visible = head & 0x0F;
+    } else if (type >= 0x40 && type <= 0x43) {
+        a.kind = b.kind = FillKind::kBitmap;
+        a.bitmapId = b.bitmapId = r.U16();
+        a.matrix = r.ReadMatrix();
+        b.matrix = r.ReadMatrix();
+        a.repeat = b.repeat = (type & 1) == 0;
+        a.smooth = b.smooth = (type & 2) == 0;
+        a.visible = b.visible = a.bitmapId != 0xFFFF;
+    } else {
+        throw FormatError("unknown morph fill style type");
+    }
+}
+
+MorphShape ParseMorphShape(std::span<const uint8_t> body, bool second) {
+    BitReader r(body);
+    MorphShape m;
+    m.id = m.start.id = m.end.id = r.U16();
+    m.start.bounds = r.ReadRect();
+    r.Align();
+    m.end.bounds = r.ReadRect();
+    r.Align();
+    if (second) {
+        r.ReadRect();  // the edges' bounds without the lines
+        r.Align();
+        r.ReadRect();
+        r.Align();
+        r.U8();  // stroke scaling flags
+    }
+    const uint32_t offset = r.U32();
+    const size_t endAt = r.Position() + offset;
+    uint32_t fills = r.U8();
+    if (fills == 0xFF) {
+        fills = r.U16();
+    }
+    for (uint32_t i = 0; i < fills; ++i) {
+        FillStyle a, b;
+        ReadMorphFill(r, a, b);
+        m.start.fills.push_back(a);
+        m.end.fills.push_back(b);
+    }
+    uint32_t lines = r.U8();
+    if (lines == 0xFF) {
+        lines = r.U16();
+    }
+    for (uint32_t i = 0; i < lines; ++i) {
+        LineStyle a, b;
+        a.width = r.U16();
+        b.width = r.U16();
+        if (second) {
+            ReadLineFlags(r, a);
+            const double limit = a.miterLimit;
+            const uint16_t width = b.width;
+            b = a;
+            b.width = width;
+            b.miterLimit = limit;
+            if (a.hasFill) {
+                ReadMorphFill(r, a.fill, b.fill);
+                a.color = a.fill.color;
+                b.color = b.fill.color;
+            } else {
+                a.color = r.ReadRgba();
+                b.color = r.ReadRgba();
+            }
+        } else {
+            a.color = r.ReadRgba();
+            b.color = r.ReadRgba();
+        }
+        m.start.lines.push_back(a);
+        m.end.lines.push_back(b);
+    }
+    ReadShapeRecords(r, 3, m.start);
+    if (endAt > body.size()) {
+        throw FormatError("morph shape's end edges lie past its tag");
+    }
+    BitReader e(body.subspan(endAt));
+    m.end.fills.resize(m.start.fills.size());
+    ReadShapeRecords(e, 3, m.end, true);
+    if (m.end.edges.size() != m.start.edges.size()) {
+        throw FormatError("morph shape's start and end edges do not pair");
+    }
+    return m;
+}
+
+}  // namespace
+
+Shape ParseShape(std::span<const uint8_t> body, int version) {
+    BitReader r(body);
+    Shape s;
+    s.id = r.U16();
+    s.bounds = r.ReadRect();
+    if (version >= 4) {
+        r.Align();
+        r.ReadRect();  // the edges' bounds without the lines
+        r.Align();
+        r.U8();  // winding rule and stroke scaling flags
+    }
+    s.fills = ReadFills(r, version);
+    s.lines = ReadLines(r, version);
+    ReadShapeRecords(r, version, s);
+    return s;
+}
+
+namespace {
+
+template <typename T>
+T Mix(T a, T b, double t) {
+    return static_cast<T>(a + (b - a) * t);
+}
+
+uint8_t MixByte(uint8_t a, uint8_t b, double t) {
+    return static_cast<uint8_t>(std::lround(a + (b - a) * t));
+}
+
+Rgba MixColor(const Rgba& a, const Rgba& b, double t) {
+    return {MixByte(a.r, b.r, t), MixByte(a.g, b.g, t), MixByte(a.b, b.b, t), MixByte(a.a, b.a, t)};
+}
+
+Matrix MixMatrix(const Matrix& a, const Matrix& b, double t) {
+    Matrix m;
+    m.scaleX = Mix(a.scaleX, b.scaleX, t);
+    m.scaleY = Mix(a.scaleY, b.scaleY, t);
+    m.rotateSkew0 = Mix(a.rotateSkew0, b.rotateSkew0, t);
+    m.rotateSkew1 = Mix(a.rotateSkew1, b.rotateSkew1, t);
+    m.translateX = Mix(a.translateX, b.translateX, t);
+    m.translateY = Mix(a.translateY, b.translateY, t);
+    return m;
+}
+
+FillStyle MixFill(const FillStyle& a, const FillStyle& b, double t) {
+    FillStyle f = a;
+    f.color = MixColor(a.color, b.color, t);
+    f.matrix = MixMatrix(a.matrix, b.matrix, t);
+    for (size_t i = 0; i < f.gradient.stops.size() && i < b.gradient.stops.size(); ++i) {
+        f.gradient.stops[i].ratio = MixByte(a.gradient.stops[i].ratio, b.gradient.stops[i].ratio, t);
+        f.gradient.stops[i].color = MixColor(a.gradient.stops[i].color, b.gradient.stops[i].color, t);
+    }
+    if (f.kind == FillKind::kLinearGradient || f.kind == FillKind::kRadialGradient) {
+        int sr = 0, sg = 0, sb = 0, sa = 0;
+        for (const GradientStop& stop : f.gradient.stops) {
+            sr += stop.color.r;
+            sg += stop.color.g;
+            sb += stop.color.b;
+            sa += stop.color.a;
+        }
+        if (const int n = static_cast<int>(f.gradient.stops.size()); n > 0) {
+            f.color = {static_cast<uint8_t>(sr / n), static_cast<uint8_t>(sg / n), static_cast<uint8_t>(sb / n),
+                       static_cast<uint8_t>(sa / n)};
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+Shape MorphAt(const MorphShape& morph, double ratio) {
+    const double t = std::clamp(ratio, 0.0, 1.0);
+    const Shape& a = morph.start;
+    const Shape& b = morph.end;
+    Shape s;
+    s.id = morph.id;
+    s.bounds = {Mix(a.bounds.xMin, b.bounds.xMin, t), Mix(a.bounds.xMax, b.bounds.xMax, t),
+                Mix(a.bounds.yMin, b.bounds.yMin, t), Mix(a.bounds.yMax, b.bounds.yMax, t)};
+    for (size_t i = 0; i < a.fills.size(); ++i) {
+        s.fills.push_back(i < b.fills.size() ? MixFill(a.fills[i], b.fills[i], t) : a.fills[i]);
+    }
+    for (size_t i = 0; i < a.lines.size(); ++i) {
+        LineStyle l = a.lines[i];
+        if (i < b.lines.size()) {
+            l.width = static_cast<uint16_t>(std::lround(a.lines[i].width + (b.lines[i].width - a.lines[i].width) * t));
+            l.color = MixColor(a.lines[i].color, b.lines[i].color, t);
+            if (l.hasFill) {
+                l.fill = MixFill(a.lines[i].fill, b.lines[i].fill, t);
+            }
+        }
+        s.lines.push_back(l);
+    }
+    s.edges.reserve(a.edges.size());
+    for (size_t i = 0; i < a.edges.size() && i < b.edges.size(); ++i) {
+        const Edge& p = a.edges[i];
+        const Edge& q = b.edges[i];
+        Edge e = p;
+        e.x0 = Mix(p.x0, q.x0, t);
+        e.y0 = Mix(p.y0, q.y0, t);
+        e.cx = Mix(p.cx, q.cx, t);
+        e.cy = Mix(p.cy, q.cy, t);
+        e.x1 = Mix(p.x1, q.x1, t);
+        e.y1 = Mix(p.y1, q.y1, t);
+        e.curved = p.curved || q.curved;
+        s.edges.push_back(e);
+    }
     return s;
 }
 
@@ -585,6 +833,7 @@ SoundInfo ReadSoundInfo(BitReader& b) {
 bool ParseTimeline(std::span<const uint8_t> data,
                    Movie& m,
                    std::vector<Frame>& frames,
+                   std::optional<StreamHead>& streamHead,
                    uint16_t declared,
                    bool lenient,
                    bool top) {
@@ -638,7 +887,7 @@ bool ParseTimeline(std::span<const uint8_t> data,
                 case 83: {
                     int version = code == tag::kDefineShape ? 1 : (code == tag::kDefineShape2 ? 2 : 3);
                     if (code == 83) {
-                        break;  // DefineShape4: known as a character, not drawn
+                        version = 4;
                     }
                     try {
                         Shape s = ParseShape(tagBody, version);
@@ -650,6 +899,36 @@ bool ParseTimeline(std::span<const uint8_t> data,
                     }
                     break;
                 }
+                case 46:    // DefineMorphShape
+                case 84: {  // DefineMorphShape2
+                    try {
+                        MorphShape morph = ParseMorphShape(tagBody, code == 84);
+                        m.morphs[morph.id] = std::move(morph);
+                    } catch (const FormatError&) {
+                        if (!lenient) {
+                            throw;
+                        }
+                    }
+                    break;
+                }
+                case 18:    // SoundStreamHead
+                case 45: {  // SoundStreamHead2
+                    BitReader b(tagBody);
+                    b.U8();  // the rate the player would like to play at
+                    const uint8_t flags = b.U8();
+                    StreamHead head;
+                    head.format = flags >> 4;
+                    head.rateIndex = (flags >> 2) & 3;
+                    head.is16Bit = flags & 2;
+                    head.stereo = flags & 1;
+                    head.samplesPerFrame = b.U16();
+                    streamHead = head;
+                    break;
+                }
+                case 19:  // SoundStreamBlock
+                    pending.streamBlock.emplace(tagBody.begin(), tagBody.end());
+                    pendingUsed = true;
+                    break;
                 case 8:  // JPEGTables
                     if (top) {
                         m.jpegTables.assign(tagBody.begin(), tagBody.end());
@@ -686,8 +965,8 @@ bool ParseTimeline(std::span<const uint8_t> data,
                     Sprite sprite;
                     sprite.id = b.U16();
                     sprite.declaredFrameCount = b.U16();
-                    sprite.complete =
-                        ParseTimeline(tagBody.subspan(4), m, sprite.frames, sprite.declaredFrameCount, lenient, false);
+                    sprite.complete = ParseTimeline(tagBody.subspan(4), m, sprite.frames, sprite.streamHead,
+                                                    sprite.declaredFrameCount, lenient, false);
                     m.sprites[sprite.id] = std::move(sprite);
                     break;
                 }
@@ -834,18 +1113,33 @@ Movie ParseMovieWith(std::span<const uint8_t> file, bool lenient) {
     m.stage = r.ReadRect();
     m.frameRate = r.U16() / 256.0;
     m.declaredFrameCount = r.U16();
-    ParseTimeline(std::span<const uint8_t>(body).subspan(r.Position()), m, m.frames, m.declaredFrameCount, lenient,
-                  true);
+    ParseTimeline(std::span<const uint8_t>(body).subspan(r.Position()), m, m.frames, m.streamHead, m.declaredFrameCount,
+                  lenient, true);
     // Bitmap fills find their bitmaps once all characters are known (a shape may come before its bitmap).
-    for (auto& [id, shape] : m.shapes) {
-        for (FillStyle& f : shape.fills) {
-            if (f.kind == FillKind::kBitmap) {
-                auto it = m.bitmaps.find(f.bitmapId);
-                if (it != m.bitmaps.end() && !it->second->pixels.empty()) {
-                    f.bitmap = it->second;
-                }
+    auto resolve = [&m](FillStyle& f) {
+        if (f.kind == FillKind::kBitmap) {
+            auto it = m.bitmaps.find(f.bitmapId);
+            if (it != m.bitmaps.end() && !it->second->pixels.empty()) {
+                f.bitmap = it->second;
             }
         }
+    };
+    auto resolveShape = [&resolve](Shape& shape) {
+        for (FillStyle& f : shape.fills) {
+            resolve(f);
+        }
+        for (LineStyle& l : shape.lines) {
+            if (l.hasFill) {
+                resolve(l.fill);
+            }
+        }
+    };
+    for (auto& [id, shape] : m.shapes) {
+        resolveShape(shape);
+    }
+    for (auto& [id, morph] : m.morphs) {
+        resolveShape(morph.start);
+        resolveShape(morph.end);
     }
     return m;
 }

@@ -54,9 +54,19 @@ struct FillStyle {
     std::shared_ptr<const Bitmap> bitmap;  // resolved when the movie is read; none: not drawn
 };
 
+enum class CapStyle : uint8_t { kRound = 0, kNone = 1, kSquare = 2 };
+enum class JoinStyle : uint8_t { kRound = 0, kBevel = 1, kMiter = 2 };
+
+// A line style: width and colour; lines of DefineShape4 may choose their caps and joins and paint with a fill.
 struct LineStyle {
     uint16_t width = 0;  // twips
     Rgba color;
+    CapStyle startCap = CapStyle::kRound, endCap = CapStyle::kRound;
+    JoinStyle join = JoinStyle::kRound;
+    double miterLimit = 3;  // miter joins: how far the point may reach, in half widths
+    bool noClose = false;   // a path that comes back to its start keeps its caps
+    bool hasFill = false;   // the stroke is painted with `fill` instead of `color`
+    FillStyle fill;
 };
 
 // One edge in shape coordinates (twips). Style numbers index the shape's style arrays from 1; 0 means none.
@@ -73,6 +83,18 @@ struct Shape {
     std::vector<LineStyle> lines;
     std::vector<Edge> edges;
 };
+
+// A morph shape (DefineMorphShape, DefineMorphShape2): the shape at ratio 0 and at ratio 65535, with the same
+// styles (their start and end values) and edges that pair one to one. Drawn in between at the ratio of its
+// placement.
+struct MorphShape {
+    uint16_t id = 0;
+    Shape start, end;
+};
+
+// The shape a morph shows at `ratio` (0 to 1): points, widths, colours, gradient stops and matrices interpolated
+// linearly; an edge straight at one end and curved at the other is a curve throughout.
+Shape MorphAt(const MorphShape& morph, double ratio);
 
 // A display list change: PlaceObject, PlaceObject2, RemoveObject or RemoveObject2.
 struct DisplayOp {
@@ -116,8 +138,19 @@ struct SoundStart {
     SoundInfo info;
 };
 
+// A timeline's streaming sound (SoundStreamHead, SoundStreamHead2): how the blocks its frames carry are encoded.
+struct StreamHead {
+    uint8_t format = 0;  // as SoundDefinition::format
+    uint8_t rateIndex = 0;
+    bool is16Bit = false;
+    bool stereo = false;
+    uint16_t samplesPerFrame = 0;
+};
+
 struct Frame {
     std::vector<SoundStart> soundStarts;  // in tag order, started when the frame is entered
+    // The frame's SoundStreamBlock: the next part of the timeline's streaming sound, mixed when the frame plays.
+    std::optional<std::vector<uint8_t>> streamBlock;
     std::vector<DisplayOp> ops;
     std::vector<std::vector<uint8_t>> actions;  // DoAction bodies in file order
     std::string label;                          // empty when the frame has none
@@ -133,6 +166,7 @@ struct Sprite {
     std::vector<Frame> frames;  // at least one
     // Its tags end with ShowFrame and End: only then does the sprite loop (an unfinished one stays at its end).
     bool complete = true;
+    std::optional<StreamHead> streamHead;
     int FindLabel(const std::string& label) const;
 };
 
@@ -231,7 +265,9 @@ struct Movie {
     uint16_t declaredFrameCount = 0;
     std::optional<Rgba> background;
     std::map<uint16_t, Shape> shapes;
-    std::vector<Frame> frames;  // at least one
+    std::map<uint16_t, MorphShape> morphs;
+    std::vector<Frame> frames;             // at least one
+    std::optional<StreamHead> streamHead;  // the main timeline's streaming sound
     std::map<uint16_t, Sprite> sprites;
     std::map<uint16_t, EditText> editTexts;
     std::map<uint16_t, Button> buttons;

@@ -350,6 +350,7 @@ const DisplayList& MoviePlayer::Display() const {
         p.matrix = clip->matrix;
         p.colorTransform = clip->colorTransform;
         p.name = clip->name;
+        p.ratio = clip->ratio;
         display_[static_cast<uint16_t>(d)] = p;
     }
     return display_;

@@ -81,6 +81,7 @@ struct Placement {
     Matrix matrix;
     ColorTransform colorTransform;
     std::string name;
+    uint16_t ratio = 0;  // morph shapes: from the start shape (0) to the end shape (65535)
 };
 
 using DisplayList = std::map<uint16_t, Placement>;  // by depth, drawn in increasing order

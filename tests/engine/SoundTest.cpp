@@ -333,4 +333,155 @@ TEST(SoundPlayer, FramesAndSoundObjectsStartAndStopSounds) {
     EXPECT_EQ(p.Sounds().ChannelCount(), 0u);
 }
 
+// A tag inside a sprite's body: the short header form.
+std::vector<uint8_t> SpriteTag(uint16_t code, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> t = {static_cast<uint8_t>((code << 6) | body.size()), static_cast<uint8_t>(code >> 2)};
+    t.insert(t.end(), body.begin(), body.end());
+    return t;
+}
+
+std::vector<uint8_t> Pcm16(std::initializer_list<int16_t> samples) {
+    std::vector<uint8_t> b;
+    for (int16_t s : samples) {
+        b.push_back(static_cast<uint8_t>(s));
+        b.push_back(static_cast<uint8_t>(s >> 8));
+    }
+    return b;
+}
+
+std::unique_ptr<engine::Player> Play(const std::shared_ptr<swf::Movie>& movie, int ticks) {
+    auto player = std::make_unique<engine::Player>(movie, engine::Player::TraceSink{});
+    for (int i = 0; i < ticks; ++i) {
+        player->Tick();
+    }
+    return player;
+}
+
+TEST(StreamSound, MainTimelineFeedsFrameByFrameAndStopsWithTheTimeline) {
+    // 16-bit mono at 44.1 kHz, four samples a frame; the fourth frame stops the timeline.
+    swf::MovieWriter w(100, 100, 12, 8);
+    w.Tag(18, {0x3E, 0x3E, 4, 0});
+    for (int f = 0; f < 4; ++f) {
+        const int16_t base = static_cast<int16_t>((f + 1) * 1000);
+        w.Tag(19, Pcm16({base, int16_t(base + 10), int16_t(base + 20), int16_t(base + 30)}));
+        if (f == 3) {
+            w.Actions(swf::ActionBuilder().Stop());
+        }
+        w.ShowFrame();
+    }
+    auto movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
+    auto player = Play(movie, 1);
+    Mixer& m = player->Sounds();
+    const uint64_t root = player->Root()->order;
+    // What one frame handed over plays, then the stream waits in silence for the next block.
+    EXPECT_EQ(Left(m, 6), (std::vector<int16_t>{1000, 1010, 1020, 1030, 0, 0}));
+    EXPECT_TRUE(m.Streaming(root));
+    player->Tick();
+    player->Tick();
+    EXPECT_EQ(m.StreamWaiting(root), 8u);
+    EXPECT_EQ(Left(m, 9), (std::vector<int16_t>{2000, 2010, 2020, 2030, 3000, 3010, 3020, 3030, 0}));
+    player->Tick();  // the frame that stops the timeline
+    EXPECT_FALSE(m.Streaming(root));
+    EXPECT_EQ(Left(m, 2), (std::vector<int16_t>{0, 0}));
+
+    // Going to a frame and playing from there hands over that frame's block (frames passed over give none).
+    auto jumped = Play(movie, 1);
+    Left(jumped->Sounds(), 4);
+    jumped->Root()->GotoFrame(2, true);
+    EXPECT_EQ(Left(jumped->Sounds(), 5), (std::vector<int16_t>{3000, 3010, 3020, 3030, 0}));
+}
+
+TEST(StreamSound, SpriteStreamInAdpcmStopsWhenTheSpriteIsRemoved) {
+    // Sprite 1 streams ADPCM at 5.5 kHz: each block is one packet header, a single sample of 4660 with step index
+    // 0 (2-bit codes). The root places it in frame 1 and removes it in frame 2.
+    swf::MovieWriter w(100, 100, 12, 8);
+    BitPacker block;
+    block.Put(0, 2).Put(0x1234, 16).Put(0, 6);
+    std::vector<uint8_t> sprite = {1, 0, 2, 0};
+    for (const auto& tag : {SpriteTag(18, {0x12, 0x12, 1, 0}), SpriteTag(19, block.bytes), SpriteTag(1, {}),
+                            SpriteTag(19, block.bytes), SpriteTag(1, {}), SpriteTag(0, {})}) {
+        sprite.insert(sprite.end(), tag.begin(), tag.end());
+    }
+    w.Tag(39, sprite);
+    w.Place(1, 1, swf::Matrix{});
+    w.ShowFrame();
+    w.Remove(1);
+    w.ShowFrame();
+    auto movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
+    ASSERT_TRUE(movie->sprites.at(1).streamHead.has_value());
+    EXPECT_FALSE(movie->streamHead.has_value());
+    auto player = Play(movie, 1);
+    Mixer& m = player->Sounds();
+    ASSERT_EQ(player->Root()->children.size(), 1u);
+    const uint64_t owner = player->Root()->children.begin()->second->order;
+    // One 5512.5 Hz sample lasts eight 44.1 kHz samples.
+    EXPECT_EQ(Left(m, 9), (std::vector<int16_t>{4660, 4660, 4660, 4660, 4660, 4660, 4660, 4660, 0}));
+    player->Tick();
+    EXPECT_FALSE(m.Streaming(owner));
+    EXPECT_EQ(m.StreamWaiting(owner), 0u);
+}
+
+TEST(StreamSound, WaitingSamplesAreBoundedAndAnotherFormatRestarts) {
+    // Five seconds handed over at 11025 Hz with nothing mixing: four stay, the oldest second goes.
+    Mixer m;
+    Pcm second;
+    second.rate = 11025;
+    for (int16_t s = 0; s < 5; ++s) {
+        second.samples.assign(11025, static_cast<int16_t>(100 * s));
+        m.FeedStream(3, second);
+    }
+    EXPECT_EQ(m.StreamWaiting(3), 4u * 11025);
+    EXPECT_EQ(m.ChannelCount(), 1u);
+    EXPECT_EQ(Left(m, 2), (std::vector<int16_t>{100, 100}));
+    // Stereo samples start the stream afresh; stopping the owner ends it.
+    Pcm stereo;
+    stereo.rate = 44100;
+    stereo.channels = 2;
+    stereo.samples = {7, -7, 8, -8};
+    m.FeedStream(3, stereo);
+    EXPECT_EQ(m.StreamWaiting(3), 2u);
+    std::vector<int16_t> out(6);
+    m.Mix(out.data(), 3);
+    EXPECT_EQ(out, (std::vector<int16_t>{7, -7, 8, -8, 0, 0}));
+    m.StopOwner(3);
+    EXPECT_FALSE(m.Streaming(3));
+    EXPECT_EQ(m.ChannelCount(), 0u);
+}
+
+TEST(StreamSound, Mp3FramesSplitAcrossBlocksDecodeAsOneStream) {
+    Pcm whole;
+    std::string error;
+    ASSERT_TRUE(engine::sound::DecodeMp3(std::span(kToneMp3), 0, whole, error)) << error;
+    // The MP3 stream cut into three blocks at byte positions inside its frames; each block starts with its sample
+    // count and seek samples.
+    swf::StreamHead head{2, 1, true, false, 0};
+    engine::sound::StreamDecoder decoder(head);
+    const size_t size = std::size(kToneMp3);
+    std::vector<int16_t> joined;
+    for (size_t from : {size_t{0}, size / 3, 2 * size / 3}) {
+        const size_t to = from == 2 * size / 3 ? size : from + size / 3;
+        std::vector<uint8_t> block = {0, 0, 0, 0};
+        block.insert(block.end(), kToneMp3 + from, kToneMp3 + to);
+        Pcm part = decoder.Decode(block);
+        EXPECT_EQ(part.rate, 11025u);
+        joined.insert(joined.end(), part.samples.begin(), part.samples.end());
+    }
+    EXPECT_EQ(joined, whole.samples);
+    // A block too short for its header gives nothing; a format that is not decoded neither.
+    EXPECT_TRUE(decoder.Decode(std::vector<uint8_t>{0, 0}).samples.empty());
+    engine::sound::StreamDecoder other(swf::StreamHead{6, 1, true, false, 0});
+    EXPECT_TRUE(other.Decode(std::vector<uint8_t>(64, 0x11)).samples.empty());
+
+    // Mixed at 44.1 kHz, each 11025 Hz sample is held four times.
+    Mixer m;
+    Pcm all;
+    all.rate = 11025;
+    all.samples = joined;
+    m.FeedStream(7, all);
+    const std::vector<int16_t> mixed = Left(m, 4 * 600);
+    for (size_t i = 0; i < mixed.size(); i += 37) {
+        ASSERT_EQ(mixed[i], joined[i / 4]) << i;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // libFuzzer target: the sound decoders and the mixer. The first byte chooses the DefineSound's format, rate and
 // sample layout, the next two a sample count; the rest is the sound's data. Decoded sounds are mixed once with a
-// loop, in and out points and an envelope taken from the same bytes.
+// loop, in and out points and an envelope taken from the same bytes. The same data, cut into blocks as long as the
+// second byte says, is also a streaming sound of that format, decoded block by block and mixed as it arrives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,10 +10,35 @@
 #include "engine/sound/Mixer.h"
 #include "engine/sound/SoundDecoder.h"
 
+namespace {
+
+void Stream(const uint8_t* data, size_t size) {
+    swf::StreamHead head;
+    head.format = static_cast<uint8_t>((data[0] >> 4) % 4);
+    head.rateIndex = (data[0] >> 2) & 3;
+    head.is16Bit = data[0] & 2;
+    head.stereo = data[0] & 1;
+    engine::sound::StreamDecoder decoder(head);
+    engine::sound::Mixer mixer;
+    const size_t block = 1 + data[1];
+    std::vector<int16_t> out(2 * 512);
+    for (size_t at = 3; at < size; at += block) {
+        const size_t n = std::min(block, size - at);
+        mixer.FeedStream(1, decoder.Decode({data + at, n}));
+        mixer.Mix(out.data(), 512);
+        if (data[2] & 4 && at % 7 == 0) {
+            decoder.Restart();
+        }
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) {
         return 0;
     }
+    Stream(data, size);
     swf::SoundDefinition sound;
     sound.id = 1;
     sound.format = static_cast<uint8_t>((data[0] >> 4) % 4);

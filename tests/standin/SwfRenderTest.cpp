@@ -194,10 +194,11 @@ TEST(RenderShape, ThinLinesGoToTheHairlineSinkWhenThereIsOne) {
                          lines.push_back(xy);
                          EXPECT_EQ(color, (swf::Rgba{1, 2, 3, 255}));
                      });
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (std::vector<double>{0, 5, 10, 5}));
-    EXPECT_EQ(lines[1].size(), 34u);  // a curve as 16 segments
-    EXPECT_DOUBLE_EQ(lines[1].back(), 10);
+    // Edges that follow on from each other are one polyline: the straight edge, then the curve as 16 segments.
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].size(), 36u);
+    EXPECT_EQ(std::vector<double>(lines[0].begin(), lines[0].begin() + 4), (std::vector<double>{0, 5, 10, 5}));
+    EXPECT_DOUBLE_EQ(lines[0].back(), 10);
     for (uint32_t p : c.pixels) {
         EXPECT_EQ(p, 0u);
     }

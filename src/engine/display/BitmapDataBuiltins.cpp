@@ -320,9 +320,21 @@ std::shared_ptr<const swf::Bitmap> BitmapDataPixels(Vm& vm, Object* bitmapData) 
     return copy;
 }
 
+bool BitmapDataSize(Object* bitmapData, int& width, int& height) {
+    const BitmapStore* b = LiveStoreOf(bitmapData);
+    if (!b || b->pixels.empty()) {
+        return false;
+    }
+    width = b->width;
+    height = b->height;
+    return true;
+}
+
 namespace {
 
-// clip.attachBitmap(bitmap, depth): the bitmap takes its place in the clip's bounds at that depth.
+// clip.attachBitmap(bitmap, depth, pixelSnapping, smoothing): the bitmap is shown at that depth from the clip's
+// origin, one pixel to a pixel of the clip, as it is whenever the clip is drawn. Pixel snapping is what drawing
+// without rotation or scale does anyway; smoothing samples bilinearly where the clip is scaled.
 Value McAttachBitmap(Vm& vm, Object* self, std::vector<Value>& a) {
     Object* live = vm.LiveClip(self);
     Clip* c = live && live->IsClip() ? static_cast<Clip*>(live) : nullptr;
@@ -332,7 +344,7 @@ Value McAttachBitmap(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     double depth = vm.ToNumber(a[1]);
     if (!std::isnan(depth)) {
-        c->bitmaps[avm1::ToInt32(depth)] = {b->width, b->height};
+        c->bitmaps[avm1::ToInt32(depth)] = {a[0].object, a.size() >= 4 && vm.ToBool(a[3])};
     }
     return {};
 }

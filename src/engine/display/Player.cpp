@@ -97,6 +97,10 @@ swf::Rect Clip::LocalBounds() {
         auto it = movie.shapes.find(characterId);
         return it == movie.shapes.end() ? swf::Rect{} : it->second.bounds;
     }
+    if (kind == swf::CharacterKind::kMorphShape) {
+        auto it = movie.morphs.find(characterId);
+        return it == movie.morphs.end() ? swf::Rect{} : swf::MorphAt(it->second, ratio / 65535.0).bounds;
+    }
     if (kind == swf::CharacterKind::kEditText) {
         auto it = movie.editTexts.find(characterId);
         return it == movie.editTexts.end() ? swf::Rect{} : it->second.bounds;
@@ -104,9 +108,10 @@ swf::Rect Clip::LocalBounds() {
     bool any = drawing && drawing->any;
     swf::Rect out = any ? drawing->shape.bounds : swf::Rect{};
     std::vector<swf::Rect> parts;
-    for (const auto& [d, size] : bitmaps) {
-        if (size.first > 0 && size.second > 0) {
-            parts.push_back(swf::Rect{0, size.first * 20, 0, size.second * 20});
+    for (const auto& [d, attached] : bitmaps) {
+        int width = 0, height = 0;
+        if (BitmapDataSize(attached.bitmap, width, height)) {
+            parts.push_back(swf::Rect{0, width * 20, 0, height * 20});
         }
     }
     for (auto& [d, child] : children) {
@@ -366,6 +371,14 @@ std::string Clip::SlashPath() {
 void Clip::GotoFrame(int frame0, bool play) {
     player->GotoFrame(this, frame0);
     playing = play;
+    if (!play) {
+        player->StopStream(this);
+    }
+}
+
+void Clip::Stop() {
+    playing = false;
+    player->StopStream(this);
 }
 
 int Clip::FrameForLabel(const std::string& label) {
@@ -395,14 +408,14 @@ void Clip::NextFrame() {
     if (current + 1 < TotalFrames()) {
         player->GotoFrame(this, current + 1);
     }
-    playing = false;
+    Stop();
 }
 
 void Clip::PrevFrame() {
     if (current > 0) {
         player->GotoFrame(this, current - 1);
     }
-    playing = false;
+    Stop();
 }
 
 void Clip::CallFrame(int frame0) {
@@ -448,6 +461,9 @@ void Clip::Trace(std::vector<Object*>& out) {
     }
     for (auto& [d, c] : children) {
         out.push_back(c);
+    }
+    for (auto& [d, attached] : bitmaps) {
+        out.push_back(attached.bitmap);
     }
 }
 
@@ -658,6 +674,9 @@ void Player::PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame) {
         if (op.colorTransform) {
             existing->colorTransform = *op.colorTransform;
         }
+        if (op.ratio) {
+            existing->ratio = *op.ratio;
+        }
         return;
     }
     if (!op.characterId) {
@@ -688,6 +707,7 @@ void Player::PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame) {
     if (op.colorTransform) {
         c->colorTransform = *op.colorTransform;
     }
+    c->ratio = op.ratio.value_or(0);
     if (op.name) {
         c->name = *op.name;
     }
@@ -714,6 +734,9 @@ void Player::EnterFrame(Clip* clip, int frame, bool runActions) {
             id = it == movie_->exports.end() ? 0 : it->second;
         }
         StartSound(id, start.info, clip->order);
+    }
+    if (runActions) {
+        FeedStream(clip, frame);
     }
     size_t queued = 0;
     auto queueUpTo = [&](size_t n) {
@@ -746,6 +769,42 @@ void Player::StartSound(uint16_t id, const swf::SoundInfo& info, uint64_t owner)
         mixer_.AddSound(id, std::move(pcm));
     }
     mixer_.Start(id, info, owner);
+}
+
+void Player::FeedStream(Clip* clip, int frame) {
+    const swf::Frame& f = (*clip->frames)[static_cast<size_t>(frame)];
+    if (!f.streamBlock) {
+        return;
+    }
+    const std::optional<swf::StreamHead>* head = &movie_->streamHead;
+    if (clip->parent) {
+        auto sprite = movie_->sprites.find(clip->characterId);
+        if (sprite == movie_->sprites.end() || &sprite->second.frames != clip->frames) {
+            return;
+        }
+        head = &sprite->second.streamHead;
+    }
+    if (!*head) {
+        return;
+    }
+    StreamState& state = streams_[clip->order];
+    if (!state.decoder || state.timeline != clip->frames) {
+        state = StreamState{};
+        state.timeline = clip->frames;
+        state.decoder = std::make_unique<sound::StreamDecoder>(**head);
+        mixer_.StopStream(clip->order);
+    } else if (frame != state.frame + 1 && !(frame == 0 && state.frame + 1 == static_cast<int>(clip->frames->size()))) {
+        // A jump: the stream goes on from the block of the frame jumped to (a loop back to the start plays on).
+        state.decoder->Restart();
+        mixer_.StopStream(clip->order);
+    }
+    state.frame = frame;
+    mixer_.FeedStream(clip->order, state.decoder->Decode(*f.streamBlock));
+}
+
+void Player::StopStream(Clip* clip) {
+    streams_.erase(clip->order);
+    mixer_.StopStream(clip->order);
 }
 
 void Player::PushSoundTransform(Clip* clip) {
@@ -850,6 +909,7 @@ void Player::RemoveChild(Clip* clip) {
             unload(child);
         }
         c->removed = true;
+        StopStream(c);
         QueueEvent(c, kEventUnload, "onUnload");
     };
     unload(clip);
@@ -882,6 +942,7 @@ void Player::GotoFrame(Clip* clip, int frame) {
         const swf::DisplayOp* op = nullptr;
         std::optional<swf::Matrix> matrix;
         std::optional<swf::ColorTransform> cx;
+        std::optional<uint16_t> ratio;
     };
     std::map<int, Want> want;
     for (int f = 0; f <= frame; ++f) {
@@ -899,6 +960,9 @@ void Player::GotoFrame(Clip* clip, int frame) {
                 if (op.colorTransform) {
                     it->second.cx = op.colorTransform;
                 }
+                if (op.ratio) {
+                    it->second.ratio = op.ratio;
+                }
                 continue;
             }
             if (!op.characterId || (it != want.end() && !op.move)) {
@@ -910,6 +974,7 @@ void Player::GotoFrame(Clip* clip, int frame) {
             w.op = &op;
             w.matrix = op.matrix;
             w.cx = op.colorTransform;
+            w.ratio = op.ratio;
             want[depth] = w;
         }
     }
@@ -935,11 +1000,13 @@ void Player::GotoFrame(Clip* clip, int frame) {
             if (it->second.cx) {
                 c->colorTransform = *it->second.cx;
             }
+            c->ratio = it->second.ratio.value_or(0);
         }
     }
     clip->current = frame;
     if (!past) {
         QueueFrameActions(clip, frame);
+        FeedStream(clip, frame);
     }
     for (auto& [depth, w] : want) {
         if (clip->children.count(depth)) {
@@ -949,6 +1016,7 @@ void Player::GotoFrame(Clip* clip, int frame) {
         op.move = false;
         op.matrix = w.matrix;
         op.colorTransform = w.cx;
+        op.ratio = w.ratio;
         PlaceFromOp(clip, op, w.placed);
     }
 }

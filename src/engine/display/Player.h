@@ -94,7 +94,7 @@ public:
     bool GotoLabel(const std::string& label, bool play) override;
     int FrameForLabel(const std::string& label) override;
     void Play() override { playing = true; }
-    void Stop() override { playing = false; }
+    void Stop() override;  // a stopped timeline's streaming sound stops with it
     void NextFrame() override;
     void PrevFrame() override;
     int CurrentFrame() override { return current + 1; }
@@ -119,6 +119,7 @@ public:
     int depth = 0;
     swf::Matrix matrix;
     swf::ColorTransform colorTransform;
+    uint16_t ratio = 0;  // morph shapes: how far from the start shape (0) to the end shape (65535)
     double xscale = 100, yscale = 100, rotation = 0;
     bool visible = true;
     int current = -1;  // 0-based frame, -1 before the first
@@ -129,8 +130,13 @@ public:
     bool transformedByScript = false;  // the timeline's moves leave it alone
     uint8_t blendMode = 0;             // index of the blend mode's name, 0 = "normal"
     bool cacheAsBitmap = false;
-    std::map<int, std::pair<int, int>> bitmaps;  // attachBitmap: width and height in pixels, by depth
-    int placedAtFrame = -1;                      // the frame of the parent whose PlaceObject created it
+    // attachBitmap: the BitmapData objects shown, by depth, with their smoothing.
+    struct Attached {
+        avm1::Object* bitmap = nullptr;
+        bool smoothing = false;
+    };
+    std::map<int, Attached> bitmaps;
+    int placedAtFrame = -1;  // the frame of the parent whose PlaceObject created it
     bool newThisFrame = false;
     int nesting = 0;     // clips above it
     uint64_t order = 0;  // creation order
@@ -162,12 +168,19 @@ public:
     void GetUrl(const std::string& url, const std::string& target, int method) override;
     double TimeMs() override { return timeMs_; }
     avm1::ClipObject* Level(int n) override { return n == 0 ? root_ : nullptr; }
-    void StopSounds() override { mixer_.StopAll(); }
+    void StopSounds() override {
+        mixer_.StopAll();
+        streams_.clear();
+    }
 
     // The movie's sounds: started by frames and Sound objects, mixed by whoever plays them.
     sound::Mixer& Sounds() { return mixer_; }
     // Starts a DefineSound (decoded on its first start) for an owner: a clip's creation order, or the global owner.
     void StartSound(uint16_t id, const swf::SoundInfo& info, uint64_t owner);
+    // A timeline's streaming sound: the block of the frame just entered goes to the mixer; stopped when the
+    // timeline stops or the clip goes.
+    void FeedStream(Clip* clip, int frame);
+    void StopStream(Clip* clip);
     // Hands a clip's Sound settings (null: the global ones) to the mixer.
     void PushSoundTransform(Clip* clip);
 
@@ -212,6 +225,12 @@ private:
 
     std::shared_ptr<const swf::Movie> movie_;
     sound::Mixer mixer_;
+    struct StreamState {
+        const std::vector<swf::Frame>* timeline = nullptr;
+        int frame = -1;  // the last frame whose block was handed over
+        std::unique_ptr<sound::StreamDecoder> decoder;
+    };
+    std::map<uint64_t, StreamState> streams_;  // by the clip's creation order
     TraceSink trace_;
     std::unique_ptr<avm1::Vm> vm_;
     Clip* root_ = nullptr;
@@ -237,5 +256,7 @@ private:
 // The pixels of a BitmapData object as a bitmap fill draws them (premultiplied, a copy shared while the bitmap is
 // unchanged); none for anything else or a disposed bitmap.
 std::shared_ptr<const swf::Bitmap> BitmapDataPixels(avm1::Vm& vm, avm1::Object* bitmapData);
+// The size of a BitmapData object in pixels; false for anything else or a disposed bitmap.
+bool BitmapDataSize(avm1::Object* bitmapData, int& width, int& height);
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // Walks the display tree in depth order: each clip's matrix and colour transform apply on top of its parent's;
-// a clip draws what scripts drew on it first, then its children. Masks are not drawn.
+// a clip draws what scripts drew on it first, then its children and attached bitmaps by depth. Masks are not drawn.
 #include "engine/render/StageRender.h"
 
 #include <algorithm>
@@ -29,6 +29,7 @@ swf::ColorTransform Concat(const swf::ColorTransform& outer, const swf::ColorTra
 }
 
 struct Painter {
+    Player& player;
     const swf::Movie& movie;
     const swf::Surface& surface;
     swf::IntRect clip;
@@ -50,12 +51,62 @@ struct Painter {
                 swf::RenderShape(raster, it->second, m, color, surface, clip, antialias);
             }
         }
+        if (c->kind == swf::CharacterKind::kMorphShape) {
+            auto it = movie.morphs.find(c->characterId);
+            if (it != movie.morphs.end()) {
+                swf::RenderShape(raster, swf::MorphAt(it->second, c->ratio / 65535.0), m, color, surface, clip,
+                                 antialias);
+            }
+        }
         if (c->kind == swf::CharacterKind::kText || c->kind == swf::CharacterKind::kEditText) {
             DrawText(raster, c, m, color, surface, clip, antialias, {});
         }
+        // Attached bitmaps and children share the depths: the lower depth is drawn first.
+        auto bitmap = c->bitmaps.begin();
         for (auto& [depth, child] : c->children) {
+            for (; bitmap != c->bitmaps.end() && bitmap->first < depth; ++bitmap) {
+                DrawBitmap(bitmap->second, m, color);
+            }
             Draw(child, m, color, level + 1);
         }
+        for (; bitmap != c->bitmaps.end(); ++bitmap) {
+            DrawBitmap(bitmap->second, m, color);
+        }
+    }
+
+    // An attached bitmap: a rectangle of its size (one pixel is 20 twips of the clip) filled with its pixels.
+    void DrawBitmap(const Clip::Attached& attached, const swf::Matrix& m, const swf::ColorTransform& color) {
+        std::shared_ptr<const swf::Bitmap> pixels;
+        try {
+            pixels = BitmapDataPixels(player.GetVm(), attached.bitmap);
+        } catch (const avm1::ScriptAbort&) {
+            // copying the pixels counts against the scripts' work budget; past it the bitmap is left out
+        }
+        if (!pixels) {
+            return;
+        }
+        swf::Shape shape;
+        swf::FillStyle fill;
+        fill.kind = swf::FillKind::kBitmap;
+        fill.bitmap = pixels;
+        fill.repeat = false;
+        fill.smooth = attached.smoothing;
+        fill.matrix.scaleX = fill.matrix.scaleY = 20;
+        shape.fills.push_back(fill);
+        const double w = pixels->width * 20.0, h = pixels->height * 20.0;
+        const double corners[5][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+        for (int i = 0; i < 4; ++i) {
+            swf::Edge e;
+            e.x0 = corners[i][0];
+            e.y0 = corners[i][1];
+            e.x1 = corners[i + 1][0];
+            e.y1 = corners[i + 1][1];
+            e.cx = (e.x0 + e.x1) / 2;
+            e.cy = (e.y0 + e.y1) / 2;
+            e.fill1 = 1;
+            shape.edges.push_back(e);
+        }
+        swf::RenderShape(raster, shape, m, color, surface, clip, antialias);
     }
 };
 
@@ -70,7 +121,7 @@ void RenderStage(Player& player, const swf::Surface& surface, bool antialias) {
         std::fill(surface.Row(y), surface.Row(y) + surface.width, bg);
     }
     swf::Matrix view = swf::ViewMatrix(movie.stage, movie.stage, dest, swf::ScaleMode::kShowAll);
-    Painter painter{movie, surface, dest, antialias, {}};
+    Painter painter{player, movie, surface, dest, antialias, {}};
     painter.Draw(player.Root(), view, swf::ColorTransform{}, 0);
 }
 

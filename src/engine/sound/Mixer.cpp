@@ -74,6 +74,53 @@ void Mixer::Stop(uint16_t id) {
 
 void Mixer::StopOwner(uint64_t owner) {
     std::erase_if(channels_, [owner](const Channel& c) { return c.owner == owner; });
+    streams_.erase(owner);
+}
+
+uint64_t Mixer::Stream::Played() const {
+    return pos44 * HalfRate(rate) / (2 * kRate);
+}
+
+void Mixer::FeedStream(uint64_t owner, const Pcm& samples) {
+    if (samples.channels < 1 || samples.channels > 2 || samples.rate == 0 || samples.Frames() == 0) {
+        return;
+    }
+    Stream& s = streams_[owner];
+    if (s.rate != samples.rate || s.channels != samples.channels) {
+        s = Stream{};
+        s.rate = samples.rate;
+        s.channels = samples.channels;
+    }
+    const size_t channels = static_cast<size_t>(s.channels);
+    // Frames already played are let go.
+    const uint64_t played = std::min<uint64_t>(s.Played() - s.dropped, s.samples.size() / channels);
+    s.samples.erase(s.samples.begin(), s.samples.begin() + static_cast<ptrdiff_t>(played * channels));
+    s.dropped += played;
+    s.samples.insert(s.samples.end(), samples.samples.begin(),
+                     samples.samples.begin() + static_cast<ptrdiff_t>(samples.Frames() * channels));
+    // Nobody mixing (a movie played without sound output) must not pile samples up: four seconds at most.
+    const size_t limit = static_cast<size_t>(s.rate) * 4;
+    if (s.samples.size() / channels > limit) {
+        const size_t skip = s.samples.size() / channels - limit;
+        s.samples.erase(s.samples.begin(), s.samples.begin() + static_cast<ptrdiff_t>(skip * channels));
+        s.dropped += skip;
+        const uint64_t half = HalfRate(s.rate);
+        s.pos44 = (s.dropped * 2 * kRate + half - 1) / half;
+    }
+}
+
+void Mixer::StopStream(uint64_t owner) {
+    streams_.erase(owner);
+}
+
+size_t Mixer::StreamWaiting(uint64_t owner) const {
+    auto it = streams_.find(owner);
+    if (it == streams_.end()) {
+        return 0;
+    }
+    const Stream& s = it->second;
+    const uint64_t end = s.dropped + s.samples.size() / static_cast<size_t>(s.channels);
+    return static_cast<size_t>(end - std::min(end, s.Played()));
 }
 
 void Mixer::SetTransform(uint64_t owner, const Transform& transform) {
@@ -145,6 +192,31 @@ void Mixer::Mix(int16_t* out, size_t frames) {
         }
     }
     std::erase_if(channels_, [](const Channel& c) { return c.loopsLeft == 0; });
+    // Streams play what they were handed and wait, silent, for more.
+    for (auto& [owner, s] : streams_) {
+        const uint64_t half = HalfRate(s.rate);
+        const size_t channels = static_cast<size_t>(s.channels);
+        const uint64_t end = s.dropped + s.samples.size() / channels;
+        const Transform* own = owner == kGlobalOwner ? nullptr : TransformOf(owner);
+        for (size_t i = 0; i < frames; ++i) {
+            const uint64_t index = s.pos44 * half / (2 * kRate);
+            if (index >= end) {
+                break;
+            }
+            const size_t at = static_cast<size_t>(index - s.dropped) * channels;
+            float left = s.samples[at];
+            float right = channels == 2 ? s.samples[at + 1] : left;
+            if (own) {
+                Apply(*own, left, right);
+            }
+            if (global) {
+                Apply(*global, left, right);
+            }
+            scratch_[2 * i] += left;
+            scratch_[2 * i + 1] += right;
+            ++s.pos44;
+        }
+    }
     for (size_t i = 0; i < frames * 2; ++i) {
         out[i] = static_cast<int16_t>(std::lround(std::clamp(scratch_[i], -32768.0f, 32767.0f)));
     }

@@ -33,11 +33,23 @@ public:
     void Start(uint16_t id, const swf::SoundInfo& info, uint64_t owner);
     void Stop(uint16_t id);
     void StopOwner(uint64_t owner);
-    void StopAll() { channels_.clear(); }
+    void StopAll() {
+        channels_.clear();
+        streams_.clear();
+    }
     void SetTransform(uint64_t owner, const Transform& transform);
 
-    // Channels still playing.
-    size_t ChannelCount() const { return channels_.size(); }
+    // Streaming sound: a timeline hands over its samples frame by frame and they play one after another for that
+    // owner (its clip). Samples in another rate or channel count than those waiting start the stream afresh; more
+    // than a few seconds waiting drops the oldest. StopOwner and StopAll stop streams too.
+    void FeedStream(uint64_t owner, const Pcm& samples);
+    void StopStream(uint64_t owner);
+    bool Streaming(uint64_t owner) const { return streams_.count(owner) != 0; }
+    // Frames of a stream not yet mixed, at its own rate.
+    size_t StreamWaiting(uint64_t owner) const;
+
+    // Channels still playing, streams counted while their timeline plays.
+    size_t ChannelCount() const { return channels_.size() + streams_.size(); }
     bool Playing(uint16_t id) const;
 
     // Writes `frames` stereo frames (left, right) of everything playing and moves the channels on; channels that
@@ -57,9 +69,18 @@ private:
     // Envelope level (0 to 32768) of each side at a position.
     static void Envelope(const swf::SoundInfo& info, uint64_t pos44, float& left, float& right);
     const Transform* TransformOf(uint64_t owner) const;
+    struct Stream {
+        uint32_t rate = 0;
+        int channels = 1;
+        std::vector<int16_t> samples;  // interleaved; the first `dropped` frames of the stream are gone
+        uint64_t dropped = 0;
+        uint64_t pos44 = 0;       // 44.1 kHz samples played since the stream began
+        uint64_t Played() const;  // frames of the stream played
+    };
 
     std::map<uint16_t, std::unique_ptr<Pcm>> sounds_;
     std::vector<Channel> channels_;
+    std::map<uint64_t, Stream> streams_;
     std::map<uint64_t, Transform> transforms_;
     std::vector<float> scratch_;
 };

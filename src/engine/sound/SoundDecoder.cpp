@@ -114,26 +114,40 @@ Pcm DecodeAdpcm(std::span<const uint8_t> data, bool stereo, uint32_t frameLimit)
     return pcm;
 }
 
-bool DecodeMp3(std::span<const uint8_t> data, uint32_t frameLimit, Pcm& out, std::string& error) {
-    out = Pcm{};
+namespace {
+
+using Mp3Handle = std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)>;
+
+// A decoder in feed mode giving 16-bit samples at the MP3 rates; none when the library cannot make one.
+Mp3Handle NewMp3Decoder() {
     static const bool initialised = mpg123_init() == MPG123_OK;
-    if (!initialised) {
-        error = "MP3 decoder unavailable";
-        return false;
-    }
     int result = MPG123_OK;
-    std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> handle(mpg123_new(nullptr, &result), mpg123_delete);
+    Mp3Handle handle(initialised ? mpg123_new(nullptr, &result) : nullptr, mpg123_delete);
     if (!handle) {
-        error = "MP3 decoder unavailable";
-        return false;
+        return handle;
     }
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     mpg123_format_none(handle.get());
     for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L}) {
         mpg123_format(handle.get(), rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     }
-    if (mpg123_open_feed(handle.get()) != MPG123_OK ||
-        mpg123_feed(handle.get(), data.data(), data.size()) != MPG123_OK) {
+    if (mpg123_open_feed(handle.get()) != MPG123_OK) {
+        handle.reset();
+    }
+    return handle;
+}
+
+}  // namespace
+
+bool DecodeMp3(std::span<const uint8_t> data, uint32_t frameLimit, Pcm& out, std::string& error) {
+    out = Pcm{};
+    Mp3Handle handle = NewMp3Decoder();
+    if (!handle) {
+        error = "MP3 decoder unavailable";
+        return false;
+    }
+    int result = MPG123_OK;
+    if (mpg123_feed(handle.get(), data.data(), data.size()) != MPG123_OK) {
         error = "MP3 data refused";
         return false;
     }
@@ -202,6 +216,81 @@ bool Decode(const swf::SoundDefinition& sound, Pcm& out, std::string& error) {
         return false;
     }
     return true;
+}
+
+struct StreamDecoder::Mp3 {
+    Mp3Handle handle = NewMp3Decoder();
+    bool haveFormat = false;
+    uint32_t rate = 0;
+    int channels = 0;
+};
+
+StreamDecoder::StreamDecoder(const swf::StreamHead& head) : head_(head) {}
+
+StreamDecoder::~StreamDecoder() = default;
+
+void StreamDecoder::Restart() {
+    mp3_.reset();
+}
+
+Pcm StreamDecoder::Decode(std::span<const uint8_t> block) {
+    Pcm out;
+    switch (head_.format) {
+        case 0:
+        case 3:
+            out = DecodeUncompressed(block, head_.is16Bit, head_.stereo, 0);
+            break;
+        case 1:
+            out = DecodeAdpcm(block, head_.stereo, 0);
+            break;
+        case 2: {
+            // The block's sample count and seek samples (two 16-bit numbers), then MP3 frames.
+            if (block.size() < 4) {
+                return out;
+            }
+            if (!mp3_) {
+                mp3_ = std::make_unique<Mp3>();
+            }
+            Mp3& d = *mp3_;
+            if (!d.handle || mpg123_feed(d.handle.get(), block.data() + 4, block.size() - 4) != MPG123_OK) {
+                return out;
+            }
+            std::vector<int16_t> chunk(4608);
+            // A block holds a frame's worth of sound; anything beyond a second is damage.
+            const size_t cap = 48000 * 2;
+            for (;;) {
+                size_t done = 0;
+                const int result = mpg123_read(d.handle.get(), chunk.data(), chunk.size() * sizeof(int16_t), &done);
+                if (result == MPG123_NEW_FORMAT) {
+                    long rate = 0;
+                    int channels = 0, encoding = 0;
+                    mpg123_getformat(d.handle.get(), &rate, &channels, &encoding);
+                    if (d.haveFormat && (d.rate != static_cast<uint32_t>(rate) || d.channels != channels)) {
+                        d.handle.reset();  // a stream that changes its format half-way goes silent
+                        break;
+                    }
+                    d.rate = static_cast<uint32_t>(rate);
+                    d.channels = channels;
+                    d.haveFormat = true;
+                    continue;
+                }
+                if (done > 0 && d.haveFormat) {
+                    out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + done / sizeof(int16_t));
+                }
+                if (result != MPG123_OK || out.samples.size() > cap) {
+                    break;
+                }
+            }
+            out.rate = d.rate;
+            out.channels = d.channels > 0 ? d.channels : 1;
+            out.samples.resize(out.Frames() * static_cast<size_t>(out.channels));
+            return out;
+        }
+        default:
+            return out;
+    }
+    out.rate = RateOfIndex(head_.rateIndex);
+    return out;
 }
 
 }  // namespace engine::sound

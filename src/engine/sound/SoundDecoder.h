@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,5 +38,25 @@ bool DecodeMp3(std::span<const uint8_t> data, uint32_t frameLimit, Pcm& out, std
 // A DefineSound's samples, whatever its format; false with a reason for a format this player cannot decode or a
 // sound whose data is damaged.
 bool Decode(const swf::SoundDefinition& sound, Pcm& out, std::string& error);
+
+// A timeline's streaming sound, decoded block by block as its frames play. The MP3 decoder keeps its state from
+// one block to the next, so that frames split across blocks decode whole; after a jump, Restart forgets it.
+class StreamDecoder {
+public:
+    explicit StreamDecoder(const swf::StreamHead& head);
+    ~StreamDecoder();
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+    // The samples of one SoundStreamBlock: uncompressed samples, an ADPCM stream of its own, or MP3 frames after
+    // the block's sample count and seek samples. Empty for a damaged block or a format that is not decoded.
+    Pcm Decode(std::span<const uint8_t> block);
+    void Restart();
+
+private:
+    struct Mp3;
+    swf::StreamHead head_;
+    std::unique_ptr<Mp3> mp3_;
+};
 
 }  // namespace engine::sound
