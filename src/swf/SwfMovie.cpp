@@ -68,6 +68,45 @@ Gradient ReadGradient(BitReader& r, int version, bool focal) {
     return g;
 }
 
+FillStyle ReadFill(BitReader& r, int version) {
+    FillStyle f;
+    uint8_t type = r.U8();
+    if (type == 0x00) {
+        f.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
+    } else if (type == 0x10 || type == 0x12 || type == 0x13) {
+        f.kind = type == 0x10 ? FillKind::kLinearGradient
+                              : (type == 0x12 ? FillKind::kRadialGradient : FillKind::kFocalGradient);
+        f.matrix = r.ReadMatrix();
+        f.gradient = ReadGradient(r, version, type == 0x13);
+        const auto& stops = f.gradient.stops;
+        int sr = 0, sg = 0, sb = 0, sa = 0;
+        for (const GradientStop& stop : stops) {
+            sr += stop.color.r;
+            sg += stop.color.g;
+            sb += stop.color.b;
+            sa += stop.color.a;
+        }
+        if (!stops.empty()) {
+            int count = static_cast<int>(stops.size());
+            f.color = {static_cast<uint8_t>(sr / count), static_cast<uint8_t>(sg / count),
+                       static_cast<uint8_t>(sb / count), static_cast<uint8_t>(sa / count)};
+        } else {
+            f.visible = false;
+        }
+    } else if (type >= 0x40 && type <= 0x43) {
+        f.kind = FillKind::kBitmap;
+        f.bitmapId = r.U16();
+        f.matrix = r.ReadMatrix();
+        f.repeat = (type & 1) == 0;
+        f.smooth = (type & 2) == 0;
+        f.visible = f.bitmapId != 0xFFFF;  // the id of no bitmap: an invisible fill
+    } else {
+        throw FormatError("unknown fill style type");
+    }
+    return f;
+    return f;
+}
+
 std::vector<FillStyle> ReadFills(BitReader& r, int version) {
     uint32_t n = r.U8();
     if (n == 0xFF && version >= 2) {
@@ -75,41 +114,7 @@ std::vector<FillStyle> ReadFills(BitReader& r, int version) {
     }
     std::vector<FillStyle> fills;
     for (uint32_t i = 0; i < n; ++i) {
-        FillStyle f;
-        uint8_t type = r.U8();
-        if (type == 0x00) {
-            f.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
-        } else if (type == 0x10 || type == 0x12 || type == 0x13) {
-            f.kind = type == 0x10 ? FillKind::kLinearGradient
-                                  : (type == 0x12 ? FillKind::kRadialGradient : FillKind::kFocalGradient);
-            f.matrix = r.ReadMatrix();
-            f.gradient = ReadGradient(r, version, type == 0x13);
-            const auto& stops = f.gradient.stops;
-            int sr = 0, sg = 0, sb = 0, sa = 0;
-            for (const GradientStop& stop : stops) {
-                sr += stop.color.r;
-                sg += stop.color.g;
-                sb += stop.color.b;
-                sa += stop.color.a;
-            }
-            if (!stops.empty()) {
-                int count = static_cast<int>(stops.size());
-                f.color = {static_cast<uint8_t>(sr / count), static_cast<uint8_t>(sg / count),
-                           static_cast<uint8_t>(sb / count), static_cast<uint8_t>(sa / count)};
-            } else {
-                f.visible = false;
-            }
-        } else if (type >= 0x40 && type <= 0x43) {
-            f.kind = FillKind::kBitmap;
-            f.bitmapId = r.U16();
-            f.matrix = r.ReadMatrix();
-            f.repeat = (type & 1) == 0;
-            f.smooth = (type & 2) == 0;
-            f.visible = f.bitmapId != 0xFFFF;  // the id of no bitmap: an invisible fill
-        } else {
-            throw FormatError("unknown fill style type");
-        }
-        fills.push_back(f);
+        fills.push_back(ReadFill(r, version));
     }
     return fills;
 }
@@ -123,7 +128,23 @@ std::vector<LineStyle> ReadLines(BitReader& r, int version) {
     for (uint32_t i = 0; i < n; ++i) {
         LineStyle l;
         l.width = r.U16();
-        l.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
+        if (version >= 4) {
+            // Cap and join styles, a fill instead of a colour, scaling flags: the line is drawn in one colour.
+            r.UBits(2);
+            uint32_t join = r.UBits(2);
+            bool hasFill = r.UBits(1) != 0;
+            r.UBits(11);
+            if (join == 2) {
+                r.U16();  // miter limit
+            }
+            if (hasFill) {
+                l.color = ReadFill(r, version).color;  // a gradient's average colour
+            } else {
+                l.color = r.ReadRgba();
+            }
+        } else {
+            l.color = version >= 3 ? r.ReadRgba() : r.ReadRgb();
+        }
         lines.push_back(l);
     }
     return lines;
@@ -458,6 +479,10 @@ Shape ParseShape(std::span<const uint8_t> body, int version) {
     Shape s;
     s.id = r.U16();
     s.bounds = r.ReadRect();
+    if (version >= 4) {
+        r.ReadRect();  // the bounds without the lines
+        r.U8();        // winding rule and stroke scaling flags
+    }
     s.fills = ReadFills(r, version);
     s.lines = ReadLines(r, version);
     uint32_t fillBase = 0, lineBase = 0;
@@ -636,10 +661,8 @@ bool ParseTimeline(std::span<const uint8_t> data,
                 case tag::kDefineShape2:
                 case tag::kDefineShape3:
                 case 83: {
-                    int version = code == tag::kDefineShape ? 1 : (code == tag::kDefineShape2 ? 2 : 3);
-                    if (code == 83) {
-                        break;  // DefineShape4: known as a character, not drawn
-                    }
+                    int version =
+                        code == tag::kDefineShape ? 1 : (code == tag::kDefineShape2 ? 2 : (code == 83 ? 4 : 3));
                     try {
                         Shape s = ParseShape(tagBody, version);
                         m.shapes[s.id] = std::move(s);

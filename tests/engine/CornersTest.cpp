@@ -169,4 +169,69 @@ TEST(Corners, AnAttachedBitmapCountsInItsClipsSize) {
     EXPECT_EQ(enginetest::RunCode(c).Joined(), "10\n20\n");
 }
 
+// The comparer sees (first element of the range, other element); the scans and the ranges follow the player's
+// quicksort, so a comparer that logs its calls sees them in this order.
+TEST(Corners, SortCallsItsComparerInTheQuicksortOrder) {
+    struct Case {
+        std::vector<double> items;
+        const char* calls;
+        const char* sorted;
+    };
+    const Case cases[] = {
+        {{5, 3, 8, 1, 9, 2}, "5,3 5,8 5,2 5,2 5,1 5,9 5,8 5,9 5,1 1,3 1,2 1,3 3,2 9,8 ", "1,2,3,5,8,9"},
+        {{2, 2, 1}, "2,2 2,1 2,1 2,2 2,1 ", "1,2,2"},
+        {{7}, "", "7"},
+    };
+    for (const Case& k : cases) {
+        Code body, c;
+        // log += a + "," + b + " "; return a - b;
+        body.S("log").GetVar("log").Register(1).Op(0x47).S(",").Op(0x47).Register(2).Op(0x47).S(" ").Op(0x47);
+        body.Op(0x1D).Register(1).Register(2).Op(0x0B).Op(0x3E);
+        c.S("log").S("").Op(0x1D);
+        c.S("a");
+        for (size_t i = k.items.size(); i-- > 0;) {
+            c.N(k.items[i]);
+        }
+        c.I(static_cast<int32_t>(k.items.size())).Op(0x42).Op(0x1D);
+        c.Function2("", {"a", "b"}, 3, 0, body).I(1).GetVar("a").S("sort").Op(0x52).Op(0x17);
+        c.GetVar("log").Trace().GetVar("a").Trace();
+        EXPECT_EQ(enginetest::RunCode(c).Joined(), std::string(k.calls) + "\n" + k.sorted + "\n") << k.sorted;
+    }
+}
+
+// Case changes by the player's tables: Latin, Greek, Cyrillic, Armenian and Georgian letters and the fullwidth
+// forms change case; letters of scripts given cases later (Cherokee, Glagolitic, Latin Extended-D) do not.
+TEST(Corners, CaseChangesFollowThePlayersTables) {
+    struct Case {
+        const char* method;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"toLowerCase", "AZ\u00C0\u00DE\u0130\u0178\u03A3\u0401\u0531\u10A0\uFF21",
+         "az\u00E0\u00FEi\u00FF\u03C3\u0451\u0561\u10D0\uFF41"},
+        {"toUpperCase", "az\u00E0\u00FF\u0131\u017F\u03C2\u03F2\u1F80\u24D0\uFF41",
+         "AZ\u00C0\u0178IS\u03A2\u03A3\u1F88\u24B6\uFF21"},
+        {"toLowerCase", "\u13A0\u2C00\uA640\u1E9E\u00D7", "\u13A0\u2C00\uA640\u1E9E\u00D7"},
+        {"toUpperCase", "\uAB70\u2C30\uA641\u00DF\u00F7", "\uAB70\u2C30\uA641\u00DF\u00F7"},
+    };
+    for (const Case& k : cases) {
+        Code c;
+        c.I(0).S(k.in).S(k.method).Op(0x52).Trace();
+        EXPECT_EQ(enginetest::RunCode(c).Joined(), std::string(k.out) + "\n") << k.method << " " << k.in;
+    }
+}
+
+// A function called by its bare name runs with `this` set to the object its name was found in: called through a
+// local of another function, `this` is that function's activation, whose `var` names are not paths.
+TEST(Corners, ABareCallGetsTheObjectItsNameWasFoundInAsThis) {
+    Code show, outer, c;
+    show.GetVar("this").S("/:p").Op(0x4E).Trace();
+    outer.S("/:p").S("P").Op(0x3C).S("s").GetVar("show").Op(0x3C).CallFunction("s", 0).Op(0x17);
+    c.Function2("show", {}, 1, 0, show).Function2("outer", {}, 1, 0, outer);
+    c.CallFunction("outer", 0).Op(0x17).CallFunction("show", 0).Op(0x17);
+    c.GetVar("p").Trace();
+    EXPECT_EQ(enginetest::RunCode(c, 6).Joined(), "P\nundefined\n\n");
+}
+
 }  // namespace

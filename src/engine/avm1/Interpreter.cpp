@@ -1029,7 +1029,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                         Object* o = s->timeline ? static_cast<Object*>(f.target) : s->object;
                         if (o && HasProperty(o, name)) {
                             fn = GetMember(o, name);
-                            self = (o->kind == Kind::kActivation) ? nullptr : o;
+                            self = o;
                             found = true;
                             break;
                         }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "engine/display/Player.h"
 
@@ -367,32 +368,173 @@ Value McGetBounds(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::Obj(o);
 }
 
+namespace {
+
+bool Invert(const swf::Matrix& m, swf::Matrix& out) {
+    double det = m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1;
+    if (det == 0 || !std::isfinite(det)) {
+        return false;
+    }
+    out.scaleX = m.scaleY / det;
+    out.scaleY = m.scaleX / det;
+    out.rotateSkew0 = -m.rotateSkew0 / det;
+    out.rotateSkew1 = -m.rotateSkew1 / det;
+    out.translateX = -(out.scaleX * m.translateX + out.rotateSkew1 * m.translateY);
+    out.translateY = -(out.rotateSkew0 * m.translateX + out.scaleY * m.translateY);
+    return true;
+}
+
+// The box around a rectangle carried through a matrix.
+std::array<double, 4> BoxThrough(const swf::Matrix& m, double x0, double x1, double y0, double y1) {
+    double xs[4], ys[4];
+    m.Apply(x0, y0, xs[0], ys[0]);
+    m.Apply(x1, y0, xs[1], ys[1]);
+    m.Apply(x0, y1, xs[2], ys[2]);
+    m.Apply(x1, y1, xs[3], ys[3]);
+    return {*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+            *std::max_element(ys, ys + 4)};
+}
+
+// Whether (x, y) in the shape's space lies in one of its fills or on one of its lines. A fill holds the point
+// when the edges bounding it wind around the point: a ray to the right crossing an edge counts one way for the
+// style on the edge's left and the other way for the style on its right. Curves are followed in short pieces.
+bool ShapeHolds(const swf::Shape& shape, double x, double y) {
+    std::map<uint32_t, int> winding;
+    auto crossing = [&](double ax, double ay, double bx, double by, uint32_t fill0, uint32_t fill1) {
+        if ((ay <= y) == (by <= y)) {
+            return;
+        }
+        double cx = ax + (y - ay) * (bx - ax) / (by - ay);
+        if (cx <= x) {
+            return;
+        }
+        if (fill0) {
+            winding[fill0] ^= 1;
+        }
+        if (fill1) {
+            winding[fill1] ^= 1;
+        }
+    };
+    auto nearLine = [&](double ax, double ay, double bx, double by, double half) {
+        double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0, 1.0) : 0;
+        double px = ax + t * dx - x, py = ay + t * dy - y;
+        return px * px + py * py <= half * half;
+    };
+    constexpr int kPieces = 16;
+    for (const swf::Edge& e : shape.edges) {
+        double half = 0;
+        if (e.line && e.line <= shape.lines.size()) {
+            half = std::max(shape.lines[e.line - 1].width / 2.0, 10.0);
+        }
+        if (e.fill0 == e.fill1 && !half) {
+            continue;
+        }
+        double px = e.x0, py = e.y0;
+        int pieces = e.curved ? kPieces : 1;
+        for (int i = 1; i <= pieces; ++i) {
+            double t = static_cast<double>(i) / pieces, u = 1 - t;
+            double qx = e.curved ? u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1 : e.x1;
+            double qy = e.curved ? u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1 : e.y1;
+            if (e.fill0 != e.fill1) {
+                crossing(px, py, qx, qy, e.fill0, e.fill1);
+            }
+            if (half && nearLine(px, py, qx, qy, half)) {
+                return true;
+            }
+            px = qx;
+            py = qy;
+        }
+    }
+    for (const auto& [style, count] : winding) {
+        if (count != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a point in the root's space falls on what the clip or one of its children draws.
+bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y, int level) {
+    if (c->removed || level > 256) {
+        return false;
+    }
+    swf::Matrix toLocal = rootToParent;
+    if (c->parent) {  // the root's own matrix is not undone: points are in its space
+        swf::Matrix inverse;
+        if (!Invert(c->matrix, inverse)) {
+            return false;
+        }
+        toLocal = inverse.Multiply(rootToParent);
+    }
+    double lx, ly;
+    toLocal.Apply(x, y, lx, ly);
+    const swf::Movie& movie = c->player->GetMovie();
+    if (c->drawing && !c->drawing->shape.edges.empty() && ShapeHolds(c->drawing->shape, lx, ly)) {
+        return true;
+    }
+    if (c->kind == swf::CharacterKind::kShape) {
+        auto it = movie.shapes.find(c->characterId);
+        if (it != movie.shapes.end() && ShapeHolds(it->second, lx, ly)) {
+            return true;
+        }
+    } else if (c->kind != swf::CharacterKind::kSprite && c->kind != swf::CharacterKind::kButton) {
+        swf::Rect r = c->LocalBounds();
+        if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax) {
+            return true;
+        }
+    }
+    for (auto& [depth, child] : c->children) {
+        if (ClipShapeHolds(child, toLocal, x, y, level + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// hitTest(x, y[, shapeFlag]) and hitTest(target): points are in the root's space. Without the shape flag the
+// point, carried onto the stage by the root's matrix, must fall in the clip's box on the stage (and two clips'
+// boxes on the stage must meet); with it the point must fall on what the clip draws.
 Value McHitTest(Vm& vm, Object* self, std::vector<Value>& a) {
     Clip* c = AsClip(self);
     if (!c) {
         return Value::Bool(false);
     }
-    auto globalBounds = [](Clip* clip) {
+    Clip* root = c;
+    while (root->parent) {
+        root = root->parent;
+    }
+    auto stageBox = [&](Clip* clip) {
         swf::Rect r = clip->LocalBounds();
-        swf::Matrix m = GlobalMatrix(clip);
-        double xs[4], ys[4];
-        m.Apply(r.xMin, r.yMin, xs[0], ys[0]);
-        m.Apply(r.xMax, r.yMin, xs[1], ys[1]);
-        m.Apply(r.xMin, r.yMax, xs[2], ys[2]);
-        m.Apply(r.xMax, r.yMax, xs[3], ys[3]);
-        return std::array<double, 4>{*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4),
-                                     *std::min_element(ys, ys + 4), *std::max_element(ys, ys + 4)};
+        return BoxThrough(root->matrix.Multiply(GlobalMatrix(clip)), r.xMin, r.xMax, r.yMin, r.yMax);
     };
-    auto mine = globalBounds(c);
     if (a.size() >= 2) {
         double x = vm.ToNumber(a[0]) * 20, y = vm.ToNumber(a[1]) * 20;
-        return Value::Bool(x >= mine[0] && x <= mine[1] && y >= mine[2] && y <= mine[3]);
+        if (a.size() >= 3 && vm.ToBool(a[2])) {
+            swf::Matrix toParent;
+            if (c->parent && !Invert(GlobalMatrix(c->parent), toParent)) {
+                return Value::Bool(false);
+            }
+            return Value::Bool(ClipShapeHolds(c, toParent, x, y, 0));
+        }
+        auto mine = stageBox(c);
+        double sx, sy;
+        root->matrix.Apply(x, y, sx, sy);
+        return Value::Bool(sx >= mine[0] && sx <= mine[1] && sy >= mine[2] && sy <= mine[3]);
     }
     Value t = Arg(a, 0);
+    if (t.IsString()) {
+        // A path read from the clip itself; the empty path names nothing.
+        avm1::ClipObject* named = t.text.empty() ? nullptr : vm.ResolveClipPath(c, t.text);
+        t = named ? Value::Obj(named) : Value{};
+    }
     if (!t.IsObject() || !t.object->IsClip()) {
         return Value::Bool(false);
     }
-    auto other = globalBounds(static_cast<Clip*>(t.object));
+    auto mine = stageBox(c);
+    auto other = stageBox(static_cast<Clip*>(t.object));
     return Value::Bool(mine[0] <= other[1] && other[0] <= mine[1] && mine[2] <= other[3] && other[2] <= mine[3]);
 }
 
