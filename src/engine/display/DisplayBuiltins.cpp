@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/avm1/NativeStore.h"
 #include "engine/display/Player.h"
 
 namespace engine {
@@ -737,6 +738,219 @@ Value NewInstanceOfProto(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::Obj(self);
 }
 
+// ----- flash.geom.Transform: a clip's matrix and colour transform as geom objects, and the ones it has on the
+// stage (concatenated with its parents', the root's included).
+
+Value GeomClass(Vm& vm, const char* name) {
+    Value flash = vm.GetMember(vm.global, "flash");
+    Value geom = flash.IsObject() ? vm.GetMember(flash.object, "geom") : Value{};
+    return geom.IsObject() ? vm.GetMember(geom.object, name) : Value{};
+}
+
+Clip* TransformClip(Vm& vm, Object* self) {
+    Object* store = avm1::StoreOf(self, "Transform");
+    Value clip = store ? vm.GetMember(store, "clip") : Value{};
+    return clip.IsObject() ? AsClip(vm.LiveClip(clip.object)) : nullptr;
+}
+
+swf::Matrix StageMatrix(Clip* c) {
+    Clip* root = c;
+    while (root->parent) {
+        root = root->parent;
+    }
+    return c->parent ? root->matrix.Multiply(GlobalMatrix(c)) : c->matrix;
+}
+
+Value NewGeomMatrix(Vm& vm, const swf::Matrix& m) {
+    return vm.Construct(GeomClass(vm, "Matrix"),
+                        {Value::Number(m.scaleX), Value::Number(m.rotateSkew0), Value::Number(m.rotateSkew1),
+                         Value::Number(m.scaleY), Value::Number(m.translateX / 20), Value::Number(m.translateY / 20)});
+}
+
+// Multipliers as fractions, offsets as added values.
+struct Tint {
+    double mult[4] = {1, 1, 1, 1};
+    double add[4] = {0, 0, 0, 0};
+};
+
+Tint TintOf(const swf::ColorTransform& cx) {
+    Tint t;
+    const int16_t mult[4] = {cx.multR, cx.multG, cx.multB, cx.multA};
+    const int16_t add[4] = {cx.addR, cx.addG, cx.addB, cx.addA};
+    for (int i = 0; i < 4; ++i) {
+        t.mult[i] = mult[i] / 256.0;
+        t.add[i] = add[i];
+    }
+    return t;
+}
+
+Value NewGeomColorTransform(Vm& vm, const Tint& t) {
+    std::vector<Value> args;
+    for (double m : t.mult) {
+        args.push_back(Value::Number(m));
+    }
+    for (double a : t.add) {
+        args.push_back(Value::Number(a));
+    }
+    return vm.Construct(GeomClass(vm, "ColorTransform"), std::move(args));
+}
+
+Value TransformConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
+    Value clip = Arg(a, 0);
+    if (!self || !clip.IsObject() || !clip.object->IsClip()) {
+        return {};
+    }
+    Object* store = avm1::NewStore(vm, self, "Transform");
+    vm.SetMember(store, "clip", clip);
+    return {};
+}
+
+Value TransformMatrixGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    return c ? NewGeomMatrix(vm, c->matrix) : Value{};
+}
+
+Value TransformConcatenatedMatrixGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    return c ? NewGeomMatrix(vm, StageMatrix(c)) : Value{};
+}
+
+// A matrix set through the transform moves the clip as a script's _x/_xscale/_rotation would: the timeline
+// leaves it alone afterwards.
+void SetClipMatrix(Clip* c, const swf::Matrix& m) {
+    c->matrix = m;
+    c->xscale = std::sqrt(m.scaleX * m.scaleX + m.rotateSkew0 * m.rotateSkew0) * 100.0;
+    c->yscale = std::sqrt(m.scaleY * m.scaleY + m.rotateSkew1 * m.rotateSkew1) * 100.0;
+    c->rotation = std::atan2(m.rotateSkew0, m.scaleX) * 180.0 / 3.14159265358979323846;
+    c->transformedByScript = true;
+}
+
+Value TransformMatrixSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    Value v = Arg(a, 0);
+    if (!c || !v.IsObject()) {
+        return {};
+    }
+    auto field = [&](const char* name) { return vm.ToNumber(vm.GetMember(v.object, name)); };
+    swf::Matrix m;
+    m.scaleX = field("a");
+    m.rotateSkew0 = field("b");
+    m.rotateSkew1 = field("c");
+    m.scaleY = field("d");
+    m.translateX = field("tx") * 20;
+    m.translateY = field("ty") * 20;
+    for (double d : {m.scaleX, m.rotateSkew0, m.rotateSkew1, m.scaleY, m.translateX, m.translateY}) {
+        if (!std::isfinite(d)) {
+            return {};
+        }
+    }
+    SetClipMatrix(c, m);
+    return {};
+}
+
+Value TransformColorGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    return c ? NewGeomColorTransform(vm, TintOf(c->colorTransform)) : Value{};
+}
+
+Value TransformConcatenatedColorGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    if (!c) {
+        return {};
+    }
+    Tint t = TintOf(c->colorTransform);
+    for (Clip* p = c->parent; p; p = p->parent) {
+        Tint outer = TintOf(p->colorTransform);
+        for (int i = 0; i < 4; ++i) {
+            t.add[i] = outer.mult[i] * t.add[i] + outer.add[i];
+            t.mult[i] *= outer.mult[i];
+        }
+    }
+    return NewGeomColorTransform(vm, t);
+}
+
+Value TransformColorSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    Value v = Arg(a, 0);
+    if (!c || !v.IsObject()) {
+        return {};
+    }
+    auto field = [&](const char* name, double scale) {
+        double d = vm.ToNumber(vm.GetMember(v.object, name)) * scale;
+        return static_cast<int16_t>(std::isfinite(d) ? std::clamp(d, -32768.0, 32767.0) : 0);
+    };
+    swf::ColorTransform& cx = c->colorTransform;
+    cx.multR = field("redMultiplier", 256);
+    cx.multG = field("greenMultiplier", 256);
+    cx.multB = field("blueMultiplier", 256);
+    cx.multA = field("alphaMultiplier", 256);
+    cx.addR = field("redOffset", 1);
+    cx.addG = field("greenOffset", 1);
+    cx.addB = field("blueOffset", 1);
+    cx.addA = field("alphaOffset", 1);
+    return {};
+}
+
+// The clip's box on the stage in whole pixels; an empty clip gives an empty rectangle at the origin.
+Value TransformPixelBoundsGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    if (!c) {
+        return {};
+    }
+    swf::Rect r = c->LocalBounds();
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!(r.xMin == 0 && r.xMax == 0 && r.yMin == 0 && r.yMax == 0)) {
+        auto box = BoxThrough(StageMatrix(c), r.xMin, r.xMax, r.yMin, r.yMax);
+        x = std::floor(box[0] / 20);
+        y = std::floor(box[2] / 20);
+        w = std::ceil(box[1] / 20) - x;
+        h = std::ceil(box[3] / 20) - y;
+    }
+    return vm.Construct(GeomClass(vm, "Rectangle"),
+                        {Value::Number(x), Value::Number(y), Value::Number(w), Value::Number(h)});
+}
+
+Value McTransformGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(vm.LiveClip(self));
+    return c ? vm.Construct(GeomClass(vm, "Transform"), {Value::Obj(c)}) : Value{};
+}
+
+// Giving a clip a transform copies that transform's matrix and colour transform.
+Value McTransformSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(vm.LiveClip(self));
+    Value v = Arg(a, 0);
+    Clip* from = v.IsObject() ? TransformClip(vm, v.object) : nullptr;
+    if (c && from) {
+        SetClipMatrix(c, from->matrix);
+        c->colorTransform = from->colorTransform;
+    }
+    return {};
+}
+
+// ----- flash.geom.Rectangle: x, y, width and height as plain properties.
+
+Value RectangleConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return {};
+    }
+    const char* names[4] = {"x", "y", "width", "height"};
+    for (size_t i = 0; i < 4; ++i) {
+        vm.SetMember(self, names[i], i < a.size() ? a[i] : Value::Number(0));
+    }
+    return {};
+}
+
+Value RectangleToString(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return {};
+    }
+    auto part = [&](const char* label, const char* name) {
+        return std::string(label) + "=" + vm.ToString(vm.GetMember(self, name));
+    };
+    return Value::String("(" + part("x", "x") + ", " + part("y", "y") + ", " + part("w", "width") + ", " +
+                         part("h", "height") + ")");
+}
+
 }  // namespace
 
 void Player::InstallDisplayBuiltins() {
@@ -780,6 +994,29 @@ void Player::InstallDisplayBuiltins() {
                                avm1::kDontEnum | avm1::kDontDelete | avm1::kVersion8);
     method(mc, "getRect", McGetBounds);
     method(mc, "hitTest", McHitTest);
+    avm1::DefineNativeProperty(vm, mc, "transform", McTransformGet, McTransformSet,
+                               avm1::kDontEnum | avm1::kDontDelete | avm1::kVersion8);
+    if (Value geom = GeomClass(vm, "Matrix"); geom.IsObject()) {
+        Value flash = vm.GetMember(vm.global, "flash");
+        Object* geomPackage = vm.GetMember(flash.object, "geom").object;
+        Object* transformProto = vm.NewObject();
+        Object* transform = vm.NewFunction(TransformConstruct, transformProto);
+        transform->nativeConstruct = TransformConstruct;
+        vm.Define(geomPackage, "Transform", Value::Obj(transform), avm1::kDontEnum);
+        avm1::DefineNativeProperty(vm, transformProto, "matrix", TransformMatrixGet, TransformMatrixSet, 0);
+        avm1::DefineNativeProperty(vm, transformProto, "concatenatedMatrix", TransformConcatenatedMatrixGet, Nothing,
+                                   0);
+        avm1::DefineNativeProperty(vm, transformProto, "colorTransform", TransformColorGet, TransformColorSet, 0);
+        avm1::DefineNativeProperty(vm, transformProto, "concatenatedColorTransform", TransformConcatenatedColorGet,
+                                   Nothing, 0);
+        avm1::DefineNativeProperty(vm, transformProto, "pixelBounds", TransformPixelBoundsGet, Nothing, 0);
+        if (!GeomClass(vm, "Rectangle").IsObject()) {
+            Object* rectangleProto = vm.NewObject();
+            Object* rectangle = vm.NewFunction(RectangleConstruct, rectangleProto);
+            vm.Define(geomPackage, "Rectangle", Value::Obj(rectangle), avm1::kDontEnum);
+            method(rectangleProto, "toString", RectangleToString);
+        }
+    }
     method(mc, "localToGlobal", McLocalToGlobal);
     method(mc, "globalToLocal", McGlobalToLocal);
     method(mc, "createTextField", McCreateTextField);
