@@ -260,6 +260,12 @@ TEST(Corners, HitTestWithTheShapeFlagFollowsOutlinesAndLines) {
     CallOn(c, "in", "lineStyle", {10, 0});
     CallOn(c, "in", "moveTo", {200, 0});
     CallOn(c, "in", "lineTo", {300, 0});
+    // A triangle whose fill is left open.
+    CallOn(c, "in", "lineStyle", {});
+    CallOn(c, "in", "moveTo", {0, 200});
+    CallOn(c, "in", "beginFill", {0xFF});
+    CallOn(c, "in", "lineTo", {100, 200});
+    CallOn(c, "in", "lineTo", {0, 300});
     c.GetVar("m").S("_x").N(100).Op(0x4F);
     struct Probe {
         double x, y;
@@ -273,6 +279,8 @@ TEST(Corners, HitTestWithTheShapeFlagFollowsOutlinesAndLines) {
         {350, 4, true},    // on the thick line
         {350, 20, true},   // beside it
         {250, 50, false},  // in the box, away from everything
+        {110, 210, true},  // in the open triangle
+        {50, 250, true},   // left of its open side
     };
     for (const Probe& p : probes) {
         if (p.shape) {
@@ -280,7 +288,7 @@ TEST(Corners, HitTestWithTheShapeFlagFollowsOutlinesAndLines) {
         }
         c.N(p.y).N(p.x).CallMethodOn("m", "hitTest", p.shape ? 3 : 2).Trace();
     }
-    EXPECT_EQ(enginetest::RunCode(c).Joined(), "true\nfalse\ntrue\nfalse\ntrue\nfalse\ntrue\n");
+    EXPECT_EQ(enginetest::RunCode(c).Joined(), "true\nfalse\ntrue\nfalse\ntrue\nfalse\ntrue\ntrue\nfalse\n");
 }
 
 // A slash path keeps dots inside the names after a slash; a dot after the last slash names a variable of the

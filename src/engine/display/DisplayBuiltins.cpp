@@ -471,8 +471,24 @@ bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y
     double lx, ly;
     toLocal.Apply(x, y, lx, ly);
     const swf::Movie& movie = c->player->GetMovie();
-    if (c->drawing && !c->drawing->shape.edges.empty() && ShapeHolds(c->drawing->shape, lx, ly)) {
-        return true;
+    if (c->drawing && !c->drawing->shape.edges.empty()) {
+        const Drawing& d = *c->drawing;
+        if (d.fill && (d.penX != d.startX || d.penY != d.startY)) {
+            // A fill still being drawn counts as closed back to where it began.
+            swf::Shape closed = d.shape;
+            swf::Edge e;
+            e.x0 = d.penX;
+            e.y0 = d.penY;
+            e.x1 = e.cx = d.startX;
+            e.y1 = e.cy = d.startY;
+            e.fill0 = d.fill;
+            closed.edges.push_back(e);
+            if (ShapeHolds(closed, lx, ly)) {
+                return true;
+            }
+        } else if (ShapeHolds(d.shape, lx, ly)) {
+            return true;
+        }
     }
     if (c->kind == swf::CharacterKind::kShape) {
         auto it = movie.shapes.find(c->characterId);
