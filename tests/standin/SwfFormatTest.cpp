@@ -255,4 +255,48 @@ TEST(SwfParser, ShapeWithUndefinedStyleIsRejected) {
     EXPECT_THROW(swf::ParseShape(badBody, 3), swf::FormatError);
 }
 
+// DefineShape4 adds the bounds without lines and a flags byte after the bounds, and line styles with caps, joins
+// (a miter limit for mitered ones) and a fill in place of the colour; the shape records are as in DefineShape3.
+TEST(SwfParser, DefineShape4ReadsItsLineStylesAndEdges) {
+    ShapeBuilder s;
+    int fill = s.AddFill({1, 2, 3, 255});
+    int line = s.AddLine(40, {9, 9, 9, 255});
+    s.SetLine(line);
+    s.Rectangle(0, 0, 100, 100, fill);
+    auto v3 = s.Encode(7, 3);
+    swf::Shape three = swf::ParseShape(v3, 3);
+    swf::BitWriter rect;
+    rect.WriteRect(three.bounds);
+    size_t records = 2 + rect.Take().size() + (1 + 5) + (1 + 6);  // id, bounds, one solid fill, one line
+    swf::BitWriter w;
+    w.U16(7);
+    w.WriteRect(three.bounds);
+    w.WriteRect(three.bounds);
+    w.U8(0);  // no winding rule, no stroke scaling flags
+    w.U8(1);
+    w.U8(0x00);
+    w.WriteRgba({1, 2, 3, 255});
+    w.U8(1);
+    w.U16(40);
+    w.U8(0x28);  // round start cap, miter join, a fill follows
+    w.U8(0x00);
+    w.U16(3 * 256);  // miter limit
+    w.U8(0x00);      // a solid fill as the line's colour
+    w.WriteRgba({200, 100, 50, 255});
+    w.Bytes(std::span<const uint8_t>(v3).subspan(records));
+    swf::Shape four = swf::ParseShape(w.Take(), 4);
+    ASSERT_EQ(four.lines.size(), 1u);
+    EXPECT_EQ(four.lines[0].width, 40);
+    EXPECT_EQ(four.lines[0].color.r, 200);
+    EXPECT_EQ(four.lines[0].color.b, 50);
+    ASSERT_EQ(four.fills.size(), 1u);
+    EXPECT_EQ(four.bounds, three.bounds);
+    ASSERT_EQ(four.edges.size(), three.edges.size());
+    for (size_t i = 0; i < four.edges.size(); ++i) {
+        EXPECT_EQ(four.edges[i].x1, three.edges[i].x1);
+        EXPECT_EQ(four.edges[i].y1, three.edges[i].y1);
+        EXPECT_EQ(four.edges[i].line, three.edges[i].line);
+    }
+}
+
 }  // namespace

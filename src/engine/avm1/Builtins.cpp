@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/avm1/CaseTables.h"
 #include "engine/avm1/Vm.h"
 
 namespace avm1 {
@@ -378,25 +379,42 @@ Value ArraySplice(Vm& vm, Object* self, std::vector<Value>& a) {
 
 enum SortFlags { kCaseInsensitive = 1, kDescending = 2, kUniqueSort = 4, kReturnIndexedArray = 8, kNumeric = 16 };
 
-// Merge sort: tolerates comparison functions that are not consistent.
-template <class Less>
-void MergeSort(std::vector<size_t>& idx, Less less) {
-    std::vector<size_t> tmp(idx.size());
-    for (size_t width = 1; width < idx.size(); width *= 2) {
-        for (size_t lo = 0; lo < idx.size(); lo += 2 * width) {
-            size_t mid = std::min(lo + width, idx.size()), hi = std::min(lo + 2 * width, idx.size());
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) {
-                tmp[k++] = less(idx[j], idx[i]) ? idx[j++] : idx[i++];
+// The player's quicksort, whose order of comparisons scripts can observe: the first element of a range is the
+// pivot and every comparison is (pivot, element). The left scan moves on while the pivot compares greater and
+// stops before it meets the right scan; the right scan moves on while the pivot compares less or equal and may
+// pass the left one down to the pivot. Each swap leaves both scans where they were, so the swapped elements are
+// compared again. Ranges left of the pivot's place are sorted before those right of it. Comparison functions
+// that are not consistent still end, since each scan is bounded by the range.
+template <class Compare>
+void QuickSort(std::vector<size_t>& idx, Compare cmp) {
+    std::vector<std::pair<size_t, size_t>> ranges;
+    if (idx.size() > 1) {
+        ranges.emplace_back(0, idx.size() - 1);
+    }
+    while (!ranges.empty()) {
+        auto [lo, hi] = ranges.back();
+        ranges.pop_back();
+        size_t pivot = idx[lo];
+        size_t i = lo + 1, j = hi;
+        for (;;) {
+            while (i < j && cmp(pivot, idx[i]) > 0) {
+                ++i;
             }
-            while (i < mid) {
-                tmp[k++] = idx[i++];
+            while (j > lo && cmp(pivot, idx[j]) <= 0) {
+                --j;
             }
-            while (j < hi) {
-                tmp[k++] = idx[j++];
+            if (i >= j) {
+                break;
             }
+            std::swap(idx[i], idx[j]);
         }
-        idx.swap(tmp);
+        std::swap(idx[lo], idx[j]);
+        if (j + 1 < hi) {
+            ranges.emplace_back(j + 1, hi);
+        }
+        if (j > lo + 1) {
+            ranges.emplace_back(lo, j - 1);
+        }
     }
 }
 
@@ -459,7 +477,7 @@ Value SortWith(Vm& vm,
         }
         return (flags & kDescending) ? -r : r;
     };
-    MergeSort(idx, [&](size_t i, size_t j) { return cmp(i, j) < 0; });
+    QuickSort(idx, cmp);
     if ((flags & kUniqueSort) && duplicate) {
         return Value::Number(0);
     }
@@ -687,11 +705,7 @@ Value StringSplit(Vm& vm, Object* self, std::vector<Value>& a) {
 Value StringToLower(Vm& vm, Object* self, std::vector<Value>& a) {
     std::u16string u = ToUtf16(ThisString(vm, self));
     for (char16_t& c : u) {
-        if (c < 128) {
-            c = static_cast<char16_t>(std::tolower(c));
-        } else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-            c = static_cast<char16_t>(c + 32);
-        }
+        c = ToLowerUnit(c);
     }
     return Value::String(FromUtf16(u));
 }
@@ -699,11 +713,7 @@ Value StringToLower(Vm& vm, Object* self, std::vector<Value>& a) {
 Value StringToUpper(Vm& vm, Object* self, std::vector<Value>& a) {
     std::u16string u = ToUtf16(ThisString(vm, self));
     for (char16_t& c : u) {
-        if (c < 128) {
-            c = static_cast<char16_t>(std::toupper(c));
-        } else if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-            c = static_cast<char16_t>(c - 32);
-        }
+        c = ToUpperUnit(c);
     }
     return Value::String(FromUtf16(u));
 }

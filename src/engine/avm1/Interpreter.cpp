@@ -441,10 +441,14 @@ Object* Vm::ResolvePathObject(Frame& f, const std::string& path, bool objects) {
         i = 1;
     }
     bool first = true;
+    bool slashed = i > 0;  // past a slash, dots belong to the names
     while (i < path.size() && cur) {
         size_t j = i;
-        while (j < path.size() && path[j] != '/' && path[j] != '.' && path[j] != ':') {
+        while (j < path.size() && path[j] != '/' && (slashed || path[j] != '.') && path[j] != ':') {
             ++j;
+        }
+        if (j < path.size() && path[j] == '/') {
+            slashed = true;
         }
         ClipObject* clip = cur->IsClip() ? static_cast<ClipObject*>(cur) : nullptr;
         // ".." is the parent in slash paths.
@@ -531,6 +535,19 @@ Value Vm::ResolvePath(Frame& f, const std::string& path, bool& ok) {
         return GetMember(base, path.substr(colon + 1));
     }
     if (path.find('/') != std::string::npos) {
+        // A slash path names a clip; one with a dot (not "..") names the variable after the last dot, whatever it
+        // holds, in the target before it.
+        size_t dot = std::string::npos;
+        for (size_t k = path.size(); k-- > 0;) {
+            if (path[k] == '.' && !(k + 1 < path.size() && path[k + 1] == '.') && !(k > 0 && path[k - 1] == '.')) {
+                dot = k;
+                break;
+            }
+        }
+        if (dot != std::string::npos) {
+            Object* base = ResolvePathObject(f, path.substr(0, dot), true);
+            return base ? GetMember(base, path.substr(dot + 1)) : Value{};
+        }
         ClipObject* clip = ResolveTarget(f, path);
         return clip ? Value::Obj(clip) : Value{};
     }
@@ -586,7 +603,8 @@ Value Vm::GetVariable(Frame& f, const std::string& name) {
         ClipObject* root = base ? base->RootClip() : rootClip;
         return root ? Value::Obj(root) : Value{};
     }
-    if (lower.rfind("_level", 0) == 0 && host_) {
+    // "_level" and a number, whatever follows it, unless a dot makes it a path to nothing ("_level0.").
+    if (lower.rfind("_level", 0) == 0 && lower.find('.') == std::string::npos && host_) {
         ClipObject* level = host_->Level(std::atoi(lower.c_str() + 6));
         return level ? Value::Obj(level) : Value{};
     }
@@ -1029,7 +1047,7 @@ Vm::Flow Vm::Execute(Frame& f, size_t start, size_t end, size_t& jumpTo) {
                         Object* o = s->timeline ? static_cast<Object*>(f.target) : s->object;
                         if (o && HasProperty(o, name)) {
                             fn = GetMember(o, name);
-                            self = (o->kind == Kind::kActivation) ? nullptr : o;
+                            self = o;
                             found = true;
                             break;
                         }

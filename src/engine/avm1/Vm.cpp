@@ -134,7 +134,7 @@ Object* Vm::LiveClip(Object* o) {
         return o;
     }
     // Only the display list is searched: the names of the path, child by child, from the root.
-    std::string path = clip->TargetPath();
+    std::string path = clip->FirstTargetPath();
     const std::string root = "_level0";
     if (path.compare(0, root.size(), root) != 0) {
         return nullptr;

@@ -43,7 +43,10 @@ public:
     virtual ClipObject* ParentClip() = 0;
     virtual ClipObject* RootClip() = 0;
     virtual std::string TargetPath() = 0;  // "_level0.a.b"
-    virtual std::string SlashPath() = 0;   // "/a/b"
+    // The path by the names the clip and its parents were given before scripts renamed them: where references
+    // to it look once it is removed.
+    virtual std::string FirstTargetPath() { return TargetPath(); }
+    virtual std::string SlashPath() = 0;  // "/a/b"
     virtual bool Removed() = 0;
     virtual bool IsSprite() = 0;  // movie clips; buttons, texts and shapes are not
     // Timeline actions.

@@ -217,6 +217,71 @@ Value FillRect(Vm& vm, Object* self, std::vector<Value>& a) {
     return {};
 }
 
+// threshold(source, sourceRect, destPoint, operation, threshold, color, mask, copySource): each source pixel,
+// masked, is compared (unsigned) with the masked threshold; a pixel that passes is set to `color` at its place
+// from destPoint, one that fails is copied when copySource is set. Gives the number of pixels set; an unknown
+// operation sets none.
+Value Threshold(Vm& vm, Object* self, std::vector<Value>& a) {
+    BitmapStore* b = LiveStoreOf(self);
+    Value src = Arg(a, 0), rect = Arg(a, 1), point = Arg(a, 2);
+    BitmapStore* from = src.IsObject() ? LiveStoreOf(src.object) : nullptr;
+    if (!b || !from || !rect.IsObject()) {
+        return Value::Number(0);
+    }
+    std::string op = Arg(a, 3).IsString() ? Arg(a, 3).text : std::string();
+    int which = -1;
+    const char* ops[] = {"<", "<=", ">", ">=", "==", "!="};
+    for (int i = 0; i < 6; ++i) {
+        if (op == ops[i]) {
+            which = i;
+        }
+    }
+    if (which < 0) {
+        return Value::Number(0);
+    }
+    auto number = [&](const Value& v, double fallback) {
+        double d = v.IsUndefined() ? fallback : vm.ToNumber(v);
+        return std::isnan(d) ? 0.0 : d;
+    };
+    uint32_t mask = a.size() > 6 ? avm1::ToUint32(vm.ToNumber(a[6])) : 0xFFFFFFFFu;
+    uint32_t limit = avm1::ToUint32(vm.ToNumber(Arg(a, 4))) & mask;
+    uint32_t color = Normalise(*b, a.size() > 5 ? avm1::ToUint32(vm.ToNumber(a[5])) : 0);
+    bool copy = a.size() > 7 && vm.ToBool(a[7]);
+    auto field = [&](const Value& o, const char* name) {
+        return o.IsObject() ? number(vm.GetMember(o.object, name), 0) : 0.0;
+    };
+    int rx = static_cast<int>(field(rect, "x")), ry = static_cast<int>(field(rect, "y"));
+    int rw = static_cast<int>(field(rect, "width")), rh = static_cast<int>(field(rect, "height"));
+    int px = static_cast<int>(field(point, "x")), py = static_cast<int>(field(point, "y"));
+    std::vector<uint32_t> source = from->pixels;  // the source may be the bitmap itself
+    int count = 0;
+    for (int y = std::max(ry, 0); y < std::min(ry + rh, from->height); ++y) {
+        vm.Charge();
+        for (int x = std::max(rx, 0); x < std::min(rx + rw, from->width); ++x) {
+            int dx = px + x - rx, dy = py + y - ry;
+            if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) {
+                continue;
+            }
+            uint32_t pixel = source[static_cast<size_t>(y) * from->width + x];
+            uint32_t v = pixel & mask;
+            bool pass = which == 0   ? v < limit
+                        : which == 1 ? v <= limit
+                        : which == 2 ? v > limit
+                        : which == 3 ? v >= limit
+                        : which == 4 ? v == limit
+                                     : v != limit;
+            uint32_t& out = b->pixels[static_cast<size_t>(dy) * b->width + dx];
+            if (pass) {
+                out = color;
+                ++count;
+            } else if (copy) {
+                out = Normalise(*b, pixel);
+            }
+        }
+    }
+    return Value::Number(count);
+}
+
 Object* NewBitmapLike(Vm& vm, Object* self, const BitmapStore& from) {
     Object* o = vm.NewObject();
     o->proto = self->proto;
@@ -376,7 +441,7 @@ void Player::InstallBitmapData() {
         avm1::NativeFn fn;
     } methods[] = {{"getPixel", GetPixel},     {"getPixel32", GetPixel32}, {"setPixel", SetPixel},
                    {"setPixel32", SetPixel32}, {"fillRect", FillRect},     {"clone", Clone},
-                   {"compare", Compare},       {"dispose", Dispose}};
+                   {"compare", Compare},       {"dispose", Dispose},       {"threshold", Threshold}};
     for (const auto& m : methods) {
         vm.NewNative(m.name, m.fn, proto, avm1::kDontEnum | avm1::kDontDelete);
     }

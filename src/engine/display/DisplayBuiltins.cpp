@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
+#include "engine/avm1/NativeStore.h"
 #include "engine/display/Player.h"
 
 namespace engine {
@@ -367,32 +369,189 @@ Value McGetBounds(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::Obj(o);
 }
 
+namespace {
+
+bool Invert(const swf::Matrix& m, swf::Matrix& out) {
+    double det = m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1;
+    if (det == 0 || !std::isfinite(det)) {
+        return false;
+    }
+    out.scaleX = m.scaleY / det;
+    out.scaleY = m.scaleX / det;
+    out.rotateSkew0 = -m.rotateSkew0 / det;
+    out.rotateSkew1 = -m.rotateSkew1 / det;
+    out.translateX = -(out.scaleX * m.translateX + out.rotateSkew1 * m.translateY);
+    out.translateY = -(out.rotateSkew0 * m.translateX + out.scaleY * m.translateY);
+    return true;
+}
+
+// The box around a rectangle carried through a matrix.
+std::array<double, 4> BoxThrough(const swf::Matrix& m, double x0, double x1, double y0, double y1) {
+    double xs[4], ys[4];
+    m.Apply(x0, y0, xs[0], ys[0]);
+    m.Apply(x1, y0, xs[1], ys[1]);
+    m.Apply(x0, y1, xs[2], ys[2]);
+    m.Apply(x1, y1, xs[3], ys[3]);
+    return {*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+            *std::max_element(ys, ys + 4)};
+}
+
+// Whether (x, y) in the shape's space lies in one of its fills or on one of its lines. A fill holds the point
+// when the edges bounding it wind around the point: a ray to the right crossing an edge counts one way for the
+// style on the edge's left and the other way for the style on its right. Curves are followed in short pieces.
+bool ShapeHolds(const swf::Shape& shape, double x, double y) {
+    std::map<uint32_t, int> winding;
+    auto crossing = [&](double ax, double ay, double bx, double by, uint32_t fill0, uint32_t fill1) {
+        if ((ay <= y) == (by <= y)) {
+            return;
+        }
+        double cx = ax + (y - ay) * (bx - ax) / (by - ay);
+        if (cx <= x) {
+            return;
+        }
+        if (fill0) {
+            winding[fill0] ^= 1;
+        }
+        if (fill1) {
+            winding[fill1] ^= 1;
+        }
+    };
+    auto nearLine = [&](double ax, double ay, double bx, double by, double half) {
+        double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0, 1.0) : 0;
+        double px = ax + t * dx - x, py = ay + t * dy - y;
+        return px * px + py * py <= half * half;
+    };
+    constexpr int kPieces = 16;
+    for (const swf::Edge& e : shape.edges) {
+        double half = 0;
+        if (e.line && e.line <= shape.lines.size()) {
+            half = std::max(shape.lines[e.line - 1].width / 2.0, 10.0);
+        }
+        if (e.fill0 == e.fill1 && !half) {
+            continue;
+        }
+        double px = e.x0, py = e.y0;
+        int pieces = e.curved ? kPieces : 1;
+        for (int i = 1; i <= pieces; ++i) {
+            double t = static_cast<double>(i) / pieces, u = 1 - t;
+            double qx = e.curved ? u * u * e.x0 + 2 * u * t * e.cx + t * t * e.x1 : e.x1;
+            double qy = e.curved ? u * u * e.y0 + 2 * u * t * e.cy + t * t * e.y1 : e.y1;
+            if (e.fill0 != e.fill1) {
+                crossing(px, py, qx, qy, e.fill0, e.fill1);
+            }
+            if (half && nearLine(px, py, qx, qy, half)) {
+                return true;
+            }
+            px = qx;
+            py = qy;
+        }
+    }
+    for (const auto& [style, count] : winding) {
+        if (count != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a point in the root's space falls on what the clip or one of its children draws.
+bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y, int level) {
+    if (c->removed || level > 256) {
+        return false;
+    }
+    swf::Matrix toLocal = rootToParent;
+    if (c->parent) {  // the root's own matrix is not undone: points are in its space
+        swf::Matrix inverse;
+        if (!Invert(c->matrix, inverse)) {
+            return false;
+        }
+        toLocal = inverse.Multiply(rootToParent);
+    }
+    double lx, ly;
+    toLocal.Apply(x, y, lx, ly);
+    const swf::Movie& movie = c->player->GetMovie();
+    if (c->drawing && !c->drawing->shape.edges.empty()) {
+        const Drawing& d = *c->drawing;
+        if (d.fill && (d.penX != d.startX || d.penY != d.startY)) {
+            // A fill still being drawn counts as closed back to where it began.
+            swf::Shape closed = d.shape;
+            swf::Edge e;
+            e.x0 = d.penX;
+            e.y0 = d.penY;
+            e.x1 = e.cx = d.startX;
+            e.y1 = e.cy = d.startY;
+            e.fill0 = d.fill;
+            closed.edges.push_back(e);
+            if (ShapeHolds(closed, lx, ly)) {
+                return true;
+            }
+        } else if (ShapeHolds(d.shape, lx, ly)) {
+            return true;
+        }
+    }
+    if (c->kind == swf::CharacterKind::kShape) {
+        auto it = movie.shapes.find(c->characterId);
+        if (it != movie.shapes.end() && ShapeHolds(it->second, lx, ly)) {
+            return true;
+        }
+    } else if (c->kind != swf::CharacterKind::kSprite && c->kind != swf::CharacterKind::kButton) {
+        swf::Rect r = c->LocalBounds();
+        if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax) {
+            return true;
+        }
+    }
+    for (auto& [depth, child] : c->children) {
+        if (ClipShapeHolds(child, toLocal, x, y, level + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// hitTest(x, y[, shapeFlag]) and hitTest(target): points are in the root's space. Without the shape flag the
+// point, carried onto the stage by the root's matrix, must fall in the clip's box on the stage (and two clips'
+// boxes on the stage must meet); with it the point must fall on what the clip draws.
 Value McHitTest(Vm& vm, Object* self, std::vector<Value>& a) {
     Clip* c = AsClip(self);
     if (!c) {
         return Value::Bool(false);
     }
-    auto globalBounds = [](Clip* clip) {
+    Clip* root = c;
+    while (root->parent) {
+        root = root->parent;
+    }
+    auto stageBox = [&](Clip* clip) {
         swf::Rect r = clip->LocalBounds();
-        swf::Matrix m = GlobalMatrix(clip);
-        double xs[4], ys[4];
-        m.Apply(r.xMin, r.yMin, xs[0], ys[0]);
-        m.Apply(r.xMax, r.yMin, xs[1], ys[1]);
-        m.Apply(r.xMin, r.yMax, xs[2], ys[2]);
-        m.Apply(r.xMax, r.yMax, xs[3], ys[3]);
-        return std::array<double, 4>{*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4),
-                                     *std::min_element(ys, ys + 4), *std::max_element(ys, ys + 4)};
+        return BoxThrough(root->matrix.Multiply(GlobalMatrix(clip)), r.xMin, r.xMax, r.yMin, r.yMax);
     };
-    auto mine = globalBounds(c);
     if (a.size() >= 2) {
         double x = vm.ToNumber(a[0]) * 20, y = vm.ToNumber(a[1]) * 20;
-        return Value::Bool(x >= mine[0] && x <= mine[1] && y >= mine[2] && y <= mine[3]);
+        if (a.size() >= 3 && vm.ToBool(a[2])) {
+            swf::Matrix toParent;
+            if (c->parent && !Invert(GlobalMatrix(c->parent), toParent)) {
+                return Value::Bool(false);
+            }
+            return Value::Bool(ClipShapeHolds(c, toParent, x, y, 0));
+        }
+        auto mine = stageBox(c);
+        double sx, sy;
+        root->matrix.Apply(x, y, sx, sy);
+        return Value::Bool(sx >= mine[0] && sx <= mine[1] && sy >= mine[2] && sy <= mine[3]);
     }
     Value t = Arg(a, 0);
+    if (t.IsString()) {
+        // A path read from the clip itself; the empty path names nothing.
+        avm1::ClipObject* named = t.text.empty() ? nullptr : vm.ResolveClipPath(c, t.text);
+        t = named ? Value::Obj(named) : Value{};
+    }
     if (!t.IsObject() || !t.object->IsClip()) {
         return Value::Bool(false);
     }
-    auto other = globalBounds(static_cast<Clip*>(t.object));
+    auto mine = stageBox(c);
+    auto other = stageBox(static_cast<Clip*>(t.object));
     return Value::Bool(mine[0] <= other[1] && other[0] <= mine[1] && mine[2] <= other[3] && other[2] <= mine[3]);
 }
 
@@ -595,6 +754,219 @@ Value NewInstanceOfProto(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::Obj(self);
 }
 
+// ----- flash.geom.Transform: a clip's matrix and colour transform as geom objects, and the ones it has on the
+// stage (concatenated with its parents', the root's included).
+
+Value GeomClass(Vm& vm, const char* name) {
+    Value flash = vm.GetMember(vm.global, "flash");
+    Value geom = flash.IsObject() ? vm.GetMember(flash.object, "geom") : Value{};
+    return geom.IsObject() ? vm.GetMember(geom.object, name) : Value{};
+}
+
+Clip* TransformClip(Vm& vm, Object* self) {
+    Object* store = avm1::StoreOf(self, "Transform");
+    Value clip = store ? vm.GetMember(store, "clip") : Value{};
+    return clip.IsObject() ? AsClip(vm.LiveClip(clip.object)) : nullptr;
+}
+
+swf::Matrix StageMatrix(Clip* c) {
+    Clip* root = c;
+    while (root->parent) {
+        root = root->parent;
+    }
+    return c->parent ? root->matrix.Multiply(GlobalMatrix(c)) : c->matrix;
+}
+
+Value NewGeomMatrix(Vm& vm, const swf::Matrix& m) {
+    return vm.Construct(GeomClass(vm, "Matrix"),
+                        {Value::Number(m.scaleX), Value::Number(m.rotateSkew0), Value::Number(m.rotateSkew1),
+                         Value::Number(m.scaleY), Value::Number(m.translateX / 20), Value::Number(m.translateY / 20)});
+}
+
+// Multipliers as fractions, offsets as added values.
+struct Tint {
+    double mult[4] = {1, 1, 1, 1};
+    double add[4] = {0, 0, 0, 0};
+};
+
+Tint TintOf(const swf::ColorTransform& cx) {
+    Tint t;
+    const int16_t mult[4] = {cx.multR, cx.multG, cx.multB, cx.multA};
+    const int16_t add[4] = {cx.addR, cx.addG, cx.addB, cx.addA};
+    for (int i = 0; i < 4; ++i) {
+        t.mult[i] = mult[i] / 256.0;
+        t.add[i] = add[i];
+    }
+    return t;
+}
+
+Value NewGeomColorTransform(Vm& vm, const Tint& t) {
+    std::vector<Value> args;
+    for (double m : t.mult) {
+        args.push_back(Value::Number(m));
+    }
+    for (double a : t.add) {
+        args.push_back(Value::Number(a));
+    }
+    return vm.Construct(GeomClass(vm, "ColorTransform"), std::move(args));
+}
+
+Value TransformConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
+    Value clip = Arg(a, 0);
+    if (!self || !clip.IsObject() || !clip.object->IsClip()) {
+        return {};
+    }
+    Object* store = avm1::NewStore(vm, self, "Transform");
+    vm.SetMember(store, "clip", clip);
+    return {};
+}
+
+Value TransformMatrixGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    return c ? NewGeomMatrix(vm, c->matrix) : Value{};
+}
+
+Value TransformConcatenatedMatrixGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    return c ? NewGeomMatrix(vm, StageMatrix(c)) : Value{};
+}
+
+// A matrix set through the transform moves the clip as a script's _x/_xscale/_rotation would: the timeline
+// leaves it alone afterwards.
+void SetClipMatrix(Clip* c, const swf::Matrix& m) {
+    c->matrix = m;
+    c->xscale = std::sqrt(m.scaleX * m.scaleX + m.rotateSkew0 * m.rotateSkew0) * 100.0;
+    c->yscale = std::sqrt(m.scaleY * m.scaleY + m.rotateSkew1 * m.rotateSkew1) * 100.0;
+    c->rotation = std::atan2(m.rotateSkew0, m.scaleX) * 180.0 / 3.14159265358979323846;
+    c->transformedByScript = true;
+}
+
+Value TransformMatrixSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    Value v = Arg(a, 0);
+    if (!c || !v.IsObject()) {
+        return {};
+    }
+    auto field = [&](const char* name) { return vm.ToNumber(vm.GetMember(v.object, name)); };
+    swf::Matrix m;
+    m.scaleX = field("a");
+    m.rotateSkew0 = field("b");
+    m.rotateSkew1 = field("c");
+    m.scaleY = field("d");
+    m.translateX = field("tx") * 20;
+    m.translateY = field("ty") * 20;
+    for (double d : {m.scaleX, m.rotateSkew0, m.rotateSkew1, m.scaleY, m.translateX, m.translateY}) {
+        if (!std::isfinite(d)) {
+            return {};
+        }
+    }
+    SetClipMatrix(c, m);
+    return {};
+}
+
+Value TransformColorGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    return c ? NewGeomColorTransform(vm, TintOf(c->colorTransform)) : Value{};
+}
+
+Value TransformConcatenatedColorGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    if (!c) {
+        return {};
+    }
+    Tint t = TintOf(c->colorTransform);
+    for (Clip* p = c->parent; p; p = p->parent) {
+        Tint outer = TintOf(p->colorTransform);
+        for (int i = 0; i < 4; ++i) {
+            t.add[i] = outer.mult[i] * t.add[i] + outer.add[i];
+            t.mult[i] *= outer.mult[i];
+        }
+    }
+    return NewGeomColorTransform(vm, t);
+}
+
+Value TransformColorSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    Value v = Arg(a, 0);
+    if (!c || !v.IsObject()) {
+        return {};
+    }
+    auto field = [&](const char* name, double scale) {
+        double d = vm.ToNumber(vm.GetMember(v.object, name)) * scale;
+        return static_cast<int16_t>(std::isfinite(d) ? std::clamp(d, -32768.0, 32767.0) : 0);
+    };
+    swf::ColorTransform& cx = c->colorTransform;
+    cx.multR = field("redMultiplier", 256);
+    cx.multG = field("greenMultiplier", 256);
+    cx.multB = field("blueMultiplier", 256);
+    cx.multA = field("alphaMultiplier", 256);
+    cx.addR = field("redOffset", 1);
+    cx.addG = field("greenOffset", 1);
+    cx.addB = field("blueOffset", 1);
+    cx.addA = field("alphaOffset", 1);
+    return {};
+}
+
+// The clip's box on the stage in whole pixels; an empty clip gives an empty rectangle at the origin.
+Value TransformPixelBoundsGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = TransformClip(vm, self);
+    if (!c) {
+        return {};
+    }
+    swf::Rect r = c->LocalBounds();
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!(r.xMin == 0 && r.xMax == 0 && r.yMin == 0 && r.yMax == 0)) {
+        auto box = BoxThrough(StageMatrix(c), r.xMin, r.xMax, r.yMin, r.yMax);
+        x = std::floor(box[0] / 20);
+        y = std::floor(box[2] / 20);
+        w = std::ceil(box[1] / 20) - x;
+        h = std::ceil(box[3] / 20) - y;
+    }
+    return vm.Construct(GeomClass(vm, "Rectangle"),
+                        {Value::Number(x), Value::Number(y), Value::Number(w), Value::Number(h)});
+}
+
+Value McTransformGet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(vm.LiveClip(self));
+    return c ? vm.Construct(GeomClass(vm, "Transform"), {Value::Obj(c)}) : Value{};
+}
+
+// Giving a clip a transform copies that transform's matrix and colour transform.
+Value McTransformSet(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(vm.LiveClip(self));
+    Value v = Arg(a, 0);
+    Clip* from = v.IsObject() ? TransformClip(vm, v.object) : nullptr;
+    if (c && from) {
+        SetClipMatrix(c, from->matrix);
+        c->colorTransform = from->colorTransform;
+    }
+    return {};
+}
+
+// ----- flash.geom.Rectangle: x, y, width and height as plain properties.
+
+Value RectangleConstruct(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return {};
+    }
+    const char* names[4] = {"x", "y", "width", "height"};
+    for (size_t i = 0; i < 4; ++i) {
+        vm.SetMember(self, names[i], i < a.size() ? a[i] : Value::Number(0));
+    }
+    return {};
+}
+
+Value RectangleToString(Vm& vm, Object* self, std::vector<Value>& a) {
+    if (!self) {
+        return {};
+    }
+    auto part = [&](const char* label, const char* name) {
+        return std::string(label) + "=" + vm.ToString(vm.GetMember(self, name));
+    };
+    return Value::String("(" + part("x", "x") + ", " + part("y", "y") + ", " + part("w", "width") + ", " +
+                         part("h", "height") + ")");
+}
+
 }  // namespace
 
 void Player::InstallDisplayBuiltins() {
@@ -638,6 +1010,29 @@ void Player::InstallDisplayBuiltins() {
                                avm1::kDontEnum | avm1::kDontDelete | avm1::kVersion8);
     method(mc, "getRect", McGetBounds);
     method(mc, "hitTest", McHitTest);
+    avm1::DefineNativeProperty(vm, mc, "transform", McTransformGet, McTransformSet,
+                               avm1::kDontEnum | avm1::kDontDelete | avm1::kVersion8);
+    if (Value geom = GeomClass(vm, "Matrix"); geom.IsObject()) {
+        Value flash = vm.GetMember(vm.global, "flash");
+        Object* geomPackage = vm.GetMember(flash.object, "geom").object;
+        Object* transformProto = vm.NewObject();
+        Object* transform = vm.NewFunction(TransformConstruct, transformProto);
+        transform->nativeConstruct = TransformConstruct;
+        vm.Define(geomPackage, "Transform", Value::Obj(transform), avm1::kDontEnum);
+        avm1::DefineNativeProperty(vm, transformProto, "matrix", TransformMatrixGet, TransformMatrixSet, 0);
+        avm1::DefineNativeProperty(vm, transformProto, "concatenatedMatrix", TransformConcatenatedMatrixGet, Nothing,
+                                   0);
+        avm1::DefineNativeProperty(vm, transformProto, "colorTransform", TransformColorGet, TransformColorSet, 0);
+        avm1::DefineNativeProperty(vm, transformProto, "concatenatedColorTransform", TransformConcatenatedColorGet,
+                                   Nothing, 0);
+        avm1::DefineNativeProperty(vm, transformProto, "pixelBounds", TransformPixelBoundsGet, Nothing, 0);
+        if (!GeomClass(vm, "Rectangle").IsObject()) {
+            Object* rectangleProto = vm.NewObject();
+            Object* rectangle = vm.NewFunction(RectangleConstruct, rectangleProto);
+            vm.Define(geomPackage, "Rectangle", Value::Obj(rectangle), avm1::kDontEnum);
+            method(rectangleProto, "toString", RectangleToString);
+        }
+    }
     method(mc, "localToGlobal", McLocalToGlobal);
     method(mc, "globalToLocal", McGlobalToLocal);
     method(mc, "createTextField", McCreateTextField);

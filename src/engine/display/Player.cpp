@@ -271,6 +271,10 @@ void Clip::SetPropertyByIndex(int index, const Value& value) {
             }
             break;
         case 13:
+            if (!renamed) {
+                renamed = true;
+                firstName = name;
+            }
             name = vm.ToString(value);
             break;
         default:
@@ -358,6 +362,13 @@ std::string Clip::TargetPath() {
         return "_level0";
     }
     return parent->TargetPath() + "." + name;
+}
+
+std::string Clip::FirstTargetPath() {
+    if (!parent) {
+        return "_level0";
+    }
+    return parent->FirstTargetPath() + "." + (renamed ? firstName : name);
 }
 
 std::string Clip::SlashPath() {

@@ -87,6 +87,7 @@ public:
     avm1::ClipObject* ParentClip() override { return parent; }
     avm1::ClipObject* RootClip() override;
     std::string TargetPath() override;
+    std::string FirstTargetPath() override;
     std::string SlashPath() override;
     bool Removed() override { return removed; }
     bool IsSprite() override { return kind == swf::CharacterKind::kSprite; }
@@ -116,6 +117,8 @@ public:
     const std::vector<swf::Frame>* frames = nullptr;  // sprites and the root
     std::map<int, Clip*> children;                    // by depth (timeline depths are offset by -16384)
     std::string name;
+    std::string firstName;  // the name before a script first renamed it
+    bool renamed = false;
     int depth = 0;
     swf::Matrix matrix;
     swf::ColorTransform colorTransform;
