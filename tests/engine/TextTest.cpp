@@ -352,7 +352,8 @@ TEST(Text, FieldFormatsAreReadAndWrittenThroughTextFormats) {
 }
 
 // Focus moves between a field and a clip: the loser hears onKillFocus, the gainer onSetFocus, then Selection's
-// listeners; a second setFocus to the same target and a path that names nothing change nothing.
+// listeners; a second setFocus to the same target and a path that names nothing change nothing. A clip given the
+// focus rolls over and out after the script, each time it is given it; a field does not.
 TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     Code c;
     c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
@@ -361,8 +362,11 @@ TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     auto handler = [&](const std::string& on, const std::string& event, int params) {
         // The parameters are in registers 1 and 2.
         Code trace;
-        trace.S(on + "." + event + " ").a.Op(0x96, {4, 1});
-        trace.Op(0x47);
+        trace.S(on + "." + event);
+        if (params >= 1) {
+            trace.S(" ").Op(0x47).a.Op(0x96, {4, 1});
+            trace.Op(0x47);
+        }
         if (params == 2) {
             trace.S(" ").Op(0x47).a.Op(0x96, {4, 2});
             trace.Op(0x47);
@@ -375,10 +379,13 @@ TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     handler("t", "onSetFocus", 1);
     handler("t", "onKillFocus", 1);
     handler("m", "onSetFocus", 1);
+    handler("m", "onRollOver", 0);
+    handler("m", "onRollOut", 0);
+    handler("t", "onRollOver", 0);
     c.S("l").I(0).Op(0x43).Op(0x1D);  // l = {}
     handler("l", "onSetFocus", 2);
     c.GetVar("l").CallMethodOn("Selection", "addListener", 1).Op(0x17);
-    for (const std::string target : {"t", "t", "m"}) {
+    for (const std::string target : {"t", "t", "m", "m"}) {
         c.GetVar(target).CallMethodOn("Selection", "setFocus", 1).Trace();
     }
     c.S("nothing").CallMethodOn("Selection", "setFocus", 1).Trace();  // a path that names no clip
@@ -389,8 +396,9 @@ TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     enginetest::Run r = enginetest::RunCode(c);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"t.onSetFocus null", "l.onSetFocus null _level0.t", "true", "true",
                                                  "t.onKillFocus _level0.m", "m.onSetFocus _level0.t",
-                                                 "l.onSetFocus _level0.t _level0.m", "true", "false", "_level0.m",
-                                                 "l.onSetFocus _level0.m null", "null"}));
+                                                 "l.onSetFocus _level0.t _level0.m", "true", "true", "false",
+                                                 "_level0.m", "l.onSetFocus _level0.m null", "null", "m.onRollOver",
+                                                 "m.onRollOut", "m.onRollOver", "m.onRollOut"}));
 }
 
 TEST(Text, LayoutBreaksAtNewlinesAndWrapsAtSpaces) {

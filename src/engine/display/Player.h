@@ -31,6 +31,8 @@ enum ClipEvent : uint32_t {
     kEventKeyDown = 0x40,
     kEventKeyUp = 0x80,
     kEventData = 0x100,
+    kEventRollOver = 0x2000,
+    kEventRollOut = 0x4000,
     kEventInitialize = 0x200,
     kEventConstruct = 0x40000,
 };

@@ -295,6 +295,16 @@ void CallHandler(Vm& vm, Object* on, const char* name, std::vector<Value> args) 
     }
 }
 
+// A button or clip given the focus by a script is shown as under the mouse, and the next look at the mouse, which
+// is elsewhere, takes that back: it hears onRollOver and then onRollOut after the running script, each time.
+void ShowFocus(Clip* c) {
+    if (!c || c->kind == swf::CharacterKind::kEditText) {
+        return;
+    }
+    c->player->QueueEvent(c, kEventRollOver, "onRollOver");
+    c->player->QueueEvent(c, kEventRollOut, "onRollOut");
+}
+
 Value SelectionGetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
     return self ? FocusValue(Focused(vm, self)) : Value::Null();
 }
@@ -320,6 +330,7 @@ Value SelectionSetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     Clip* old = Focused(vm, self);
     if (old == next) {
+        ShowFocus(next);
         return Value::Bool(true);
     }
     self->data = next ? Value::Obj(next) : Value{};
@@ -330,6 +341,7 @@ Value SelectionSetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
         CallHandler(vm, next, "onSetFocus", {FocusObject(old)});
     }
     vm.CallMethod(self, "broadcastMessage", {Value::String("onSetFocus"), FocusObject(old), FocusObject(next)});
+    ShowFocus(next);
     return Value::Bool(true);
 }
 
