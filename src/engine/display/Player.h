@@ -14,6 +14,7 @@
 #include "engine/avm1/Vm.h"
 #include "engine/sound/Mixer.h"
 #include "engine/text/FieldFormat.h"
+#include "engine/text/RichText.h"
 #include "swf/SwfMovie.h"
 
 namespace engine {
@@ -56,7 +57,12 @@ struct TextFieldState {
     int maxChars = 0;  // 0: no limit
     std::string autoSize = "none";
     swf::Rect box;  // the field's rectangle in its own space (twips)
-    FieldFormat format, newFormat;
+    FieldFormat format, newFormat;  // of plain text a script assigns, and of new text and markup
+    // The text with its formats, for the text it was made for (`richFor`): a script that assigns other text
+    // replaces it by that text in `format`.
+    text::RichText rich;
+    std::string richFor;
+    bool richMade = false;
 };
 
 // A clip's sound settings as Sound objects set them: volume in percent and the share of each input channel in
