@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -197,20 +198,26 @@ bool FormatTag(const std::string& name) {
 RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline, const FieldFormat& base) {
     RichText out;
     // The open tags with the format each set; the text takes the innermost's.
-    std::vector<std::pair<std::string, FieldFormat>> open;
+    struct Open {
+        std::string first;
+        FieldFormat second;
+        bool holdsText = false;
+    };
+    std::vector<Open> open;
     auto current = [&]() -> const FieldFormat& { return open.empty() ? base : open.back().second; };
-    // The newline that closes a paragraph takes the character format of the <p>, <li> or <font> opened last, even
-    // when that tag is closed already.
-    FieldFormat last = base;
+    // The newline of a </p> takes the format of the <font> closed last that held no text, else that of the text
+    // written last.
+    std::optional<FieldFormat> emptyFont;
+    FieldFormat lastText = base;
     auto append = [&](const std::string& t, const FieldFormat& f) { out.Append(avm1::ToUtf16(t), f); };
     auto paragraphEnd = [&](const FieldFormat& f) {
         if (multiline) {
             append("\r", f);
         }
     };
-    // The newline that a </p> or </li> writes: in the paragraph format of that tag.
+    // The newline that a </p> writes: in the paragraph format of that tag.
     auto closeParagraph = [&](const FieldFormat& paragraph) {
-        FieldFormat f = last;
+        FieldFormat f = emptyFont ? *emptyFont : lastText;
         CopyParagraphFormat(paragraph, f);
         paragraphEnd(f);
     };
@@ -252,6 +259,10 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
             }
         }
         append(text, current());
+        lastText = current();
+        for (Open& o : open) {
+            o.holdsText = true;
+        }
     };
     size_t i = 0;
     while (i < html.size()) {
@@ -277,8 +288,16 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
             if (it == open.rend()) {
                 continue;
             }
-            if (opened == "p" || opened == "li") {
+            if (opened == "p") {
                 closeParagraph(it->second);
+            } else if (opened == "li") {
+                paragraphEnd(current());
+            }
+            // Fonts closed here without text in them.
+            for (auto o = open.rbegin(); o != std::next(it); ++o) {
+                if (o->first == "font" && !o->holdsText) {
+                    emptyFont = o->second;
+                }
             }
             open.erase(std::next(it).base(), open.end());
             continue;
@@ -296,10 +315,7 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
         }
         FieldFormat f = current();
         ApplyTag(name, body, f);
-        open.emplace_back(name, f);
-        if (name == "p" || name == "li" || name == "font") {
-            last = f;
-        }
+        open.push_back({name, f});
     }
     out.EvenOutParagraphs();
     return out;
