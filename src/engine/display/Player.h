@@ -56,7 +56,7 @@ struct TextFieldState {
     bool mouseWheelEnabled = true;
     int maxChars = 0;  // 0: no limit
     std::string autoSize = "none";
-    swf::Rect box;  // the field's rectangle in its own space (twips)
+    swf::Rect box;                  // the field's rectangle in its own space (twips)
     FieldFormat format, newFormat;  // of plain text a script assigns, and of new text and markup
     // The text with its formats, for the text it was made for (`richFor`): a script that assigns other text
     // replaces it by that text in `format`.

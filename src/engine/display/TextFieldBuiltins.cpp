@@ -2,8 +2,8 @@
 // listeners every field broadcasts to.
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/display/Player.h"
@@ -115,8 +115,8 @@ Value TextGet(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     if (name == "textWidth" || name == "textHeight") {
         const text::Layout layout = text::LayOut(ShownText(t), FieldStyle(t));
-        // Whole pixels, as the player reports them.
-        return Value::Number(std::round((name == "textWidth" ? layout.textWidth : layout.textHeight) / 20));
+        // Whole pixels, cut down, as the player reports them.
+        return Value::Number(std::floor((name == "textWidth" ? layout.textWidth : layout.textHeight) / 20));
     }
     if (name == "scroll" || name == "maxscroll" || name == "bottomScroll") {
         return Value::Number(1);
@@ -206,8 +206,8 @@ void EachFormatField(FieldFormat& f, Fn&& fn) {
 }
 
 bool IsParagraphField(const std::string& name) {
-    return name == "align" || name == "leftMargin" || name == "rightMargin" || name == "indent" ||
-           name == "leading" || name == "blockIndent" || name == "bullet";
+    return name == "align" || name == "leftMargin" || name == "rightMargin" || name == "indent" || name == "leading" ||
+           name == "blockIndent" || name == "bullet";
 }
 
 // A new TextFormat holding `f`, through TextFormat's own setters (they coerce as scripts' writes do); the fields

@@ -45,8 +45,8 @@ text::Style FieldStyle(Clip* field) {
     if (font && font->HasOutlines() && s.embedFonts) {
         style.font = font;
     }
-    style.align = f.align == "right"    ? text::Align::kRight
-                  : f.align == "center" ? text::Align::kCenter
+    style.align = f.align == "right"     ? text::Align::kRight
+                  : f.align == "center"  ? text::Align::kCenter
                   : f.align == "justify" ? text::Align::kJustify
                                          : text::Align::kLeft;
     style.leftMargin = f.leftMargin * 20;

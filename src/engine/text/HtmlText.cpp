@@ -189,8 +189,8 @@ void ApplyTag(const std::string& name, const std::string& tag, FieldFormat& form
 }
 
 bool FormatTag(const std::string& name) {
-    return name == "b" || name == "i" || name == "u" || name == "font" || name == "a" || name == "p" ||
-           name == "li" || name == "textformat";
+    return name == "b" || name == "i" || name == "u" || name == "font" || name == "a" || name == "p" || name == "li" ||
+           name == "textformat";
 }
 
 }  // namespace
@@ -420,8 +420,7 @@ public:
             out_ += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
             close = "</A>";
         }
-        for (const auto& [on, tag] :
-             {std::pair{f.bold, "B"}, std::pair{f.italic, "I"}, std::pair{f.underline, "U"}}) {
+        for (const auto& [on, tag] : {std::pair{f.bold, "B"}, std::pair{f.italic, "I"}, std::pair{f.underline, "U"}}) {
             if (on) {
                 out_ += std::string("<") + tag + ">";
                 close = std::string("</") + tag + ">" + close;
@@ -446,10 +445,10 @@ std::string RichToHtml(const RichText& rich) {
     for (const RichText::Paragraph& p : rich.Paragraphs()) {
         const FieldFormat& pf = rich.At(p.begin < p.end ? p.begin : p.end);
         std::string block;
-        for (const auto& [value, attribute] : {std::pair{pf.leftMargin, "LEFTMARGIN"},
-                                               std::pair{pf.rightMargin, "RIGHTMARGIN"}, std::pair{pf.indent, "INDENT"},
-                                               std::pair{pf.leading, "LEADING"},
-                                               std::pair{pf.blockIndent, "BLOCKINDENT"}}) {
+        for (const auto& [value, attribute] :
+             {std::pair{pf.leftMargin, "LEFTMARGIN"}, std::pair{pf.rightMargin, "RIGHTMARGIN"},
+              std::pair{pf.indent, "INDENT"}, std::pair{pf.leading, "LEADING"},
+              std::pair{pf.blockIndent, "BLOCKINDENT"}}) {
             if (value != 0) {
                 block += std::string(" ") + attribute + "=\"" + Num(value) + "\"";
             }

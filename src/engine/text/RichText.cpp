@@ -115,11 +115,9 @@ std::vector<RichText::Paragraph> RichText::Paragraphs() const {
 
 void RichText::EvenOutParagraphs() {
     for (const Paragraph& p : Paragraphs()) {
-        const size_t last = p.closed ? p.end + (text[p.end] == u'\r' && p.end + 1 < text.size() &&
-                                                        text[p.end + 1] == u'\n'
-                                                    ? 2
-                                                    : 1)
-                                     : p.end;
+        const size_t last =
+            p.closed ? p.end + (text[p.end] == u'\r' && p.end + 1 < text.size() && text[p.end + 1] == u'\n' ? 2 : 1)
+                     : p.end;
         if (last == p.begin) {
             continue;
         }
