@@ -301,8 +301,8 @@ TEST(Text, MarkupIsReadIntoRunsAndWrittenBackNested) {
     engine::FieldFormat base;
     base.font = "Sans";
     base.size = 6;
-    auto p = [](const char* open, const char* color = "#000000") {
-        return std::string(open) + "<FONT FACE=\"Sans\" SIZE=\"6\" COLOR=\"" + color +
+    auto p = [](const char* open, const char* color = "#000000", const char* size = "6") {
+        return std::string(open) + "<FONT FACE=\"Sans\" SIZE=\"" + size + "\" COLOR=\"" + color +
                "\" LETTERSPACING=\"0\" KERNING=\"0\">";
     };
     const std::string P = p("<P ALIGN=\"LEFT\">"), LI = p("<LI>"), end = "</FONT></P>";
@@ -321,6 +321,11 @@ TEST(Text, MarkupIsReadIntoRunsAndWrittenBackNested) {
         {"<font color='#aaaaaa'>a</font>b", false,
          p("<P ALIGN=\"LEFT\">", "#AAAAAA") + "a<FONT COLOR=\"#000000\">b</FONT>" + end},
         {"<a href='u' target='t'>x</a>", false, P + "<A HREF=\"u\" TARGET=\"t\">x</A>" + end},
+        // Sizes are whole and at most 127, "+n" and "-n" relative; a closing tag that is not the innermost is
+        // left out.
+        {"<font size='+2.7'>a<font size='-1'>b<font size='300'>c</font></font></font>", false,
+         p("<P ALIGN=\"LEFT\">", "#000000", "8") + "a<FONT SIZE=\"7\">b<FONT SIZE=\"127\">c</FONT></FONT>" + end},
+        {"<b>a<i>b</b>c</i>", false, P + "<B>a</B><B><I>bc</I></B>" + end},
         // Paragraph formats: list items, alignment, and the margins and leading of <textformat>.
         {"<li>x</li>y", true, LI + "x</FONT></LI>" + P + "y" + end},
         {"<textformat leading='2'><p align='right'>x</p></textformat>", true,

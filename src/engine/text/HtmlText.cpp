@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,7 +159,10 @@ void ApplyTag(const std::string& name, const std::string& tag, FieldFormat& form
             if (key == "face") {
                 format.font = value;
             } else if (key == "size") {
-                format.size = Number(value);
+                // Whole sizes up to 127; "+n" and "-n" add to the size around.
+                const double n = std::trunc(Number(value));
+                const bool relative = !value.empty() && (value[0] == '+' || value[0] == '-');
+                format.size = std::min(127.0, relative ? format.size + n : n);
             } else if (key == "color" && value.size() == 7 && value[0] == '#') {
                 format.color = static_cast<uint32_t>(std::strtoul(value.c_str() + 1, nullptr, 16));
             } else if (key == "kerning") {
@@ -285,7 +289,9 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
         if (!name.empty() && name[0] == '/') {
             const std::string opened = name.substr(1);
             auto it = std::find_if(open.rbegin(), open.rend(), [&](const auto& o) { return o.first == opened; });
-            if (it == open.rend()) {
+            // A paragraph or list item closes what is open inside it; another tag closes only when it is the
+            // innermost.
+            if (it == open.rend() || (opened != "p" && opened != "li" && it != open.rbegin())) {
                 continue;
             }
             if (opened == "p") {
