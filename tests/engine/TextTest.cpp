@@ -336,6 +336,8 @@ TEST(Text, MarkupIsReadIntoRunsAndWrittenBackNested) {
         {"<p>a<font color='#121212'></font>b</p>", true, P + "ab<FONT COLOR=\"#121212\"></FONT>" + end},
         {"<p><font color='#121212'>a</font></p>", true, p("<P ALIGN=\"LEFT\">", "#121212") + "a" + end},
         {"<i>t<li></li></i>", true, P + "<I>t</I>" + end + LI + "<I></I></FONT></LI>"},
+        // A </p> closes its paragraph while a list item inside it stays open.
+        {"<p><li><p>x</p></li></p>", true, LI + "x</FONT></LI>" + LI + "</FONT></LI>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html);

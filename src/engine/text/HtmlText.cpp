@@ -203,12 +203,12 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
     RichText out;
     // The open tags with the format each set; the text takes the innermost's.
     struct Open {
-        std::string first;
-        FieldFormat second;
+        std::string name;
+        FieldFormat format;
         bool holdsText = false;
     };
     std::vector<Open> open;
-    auto current = [&]() -> const FieldFormat& { return open.empty() ? base : open.back().second; };
+    auto current = [&]() -> const FieldFormat& { return open.empty() ? base : open.back().format; };
     // The newline of a </p> takes the format of the <font> closed last that held no text, else that of the text
     // written last.
     std::optional<FieldFormat> emptyFont;
@@ -288,24 +288,21 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
         }
         if (!name.empty() && name[0] == '/') {
             const std::string opened = name.substr(1);
-            auto it = std::find_if(open.rbegin(), open.rend(), [&](const auto& o) { return o.first == opened; });
-            // A paragraph or list item closes what is open inside it; another tag closes only when it is the
-            // innermost.
+            auto it = std::find_if(open.rbegin(), open.rend(), [&](const auto& o) { return o.name == opened; });
+            // A paragraph or list item is closed also when other tags are open inside it (they stay open);
+            // another tag closes only when it is the innermost.
             if (it == open.rend() || (opened != "p" && opened != "li" && it != open.rbegin())) {
                 continue;
             }
             if (opened == "p") {
-                closeParagraph(it->second);
+                closeParagraph(it->format);
             } else if (opened == "li") {
                 paragraphEnd(current());
             }
-            // Fonts closed here without text in them.
-            for (auto o = open.rbegin(); o != std::next(it); ++o) {
-                if (o->first == "font" && !o->holdsText) {
-                    emptyFont = o->second;
-                }
+            if (opened == "font" && !it->holdsText) {
+                emptyFont = it->format;  // a font closed without text in it
             }
-            open.erase(std::next(it).base(), open.end());
+            open.erase(std::next(it).base());
             continue;
         }
         if (!FormatTag(name)) {
@@ -313,7 +310,7 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
         }
         if (name == "p") {
             // A paragraph inside an open one is no paragraph of its own: its tags are left out.
-            if (std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == "p"; })) {
+            if (std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.name == "p"; })) {
                 continue;
             }
         } else if (name == "li" && !out.text.empty() && out.text.back() != u'\r') {

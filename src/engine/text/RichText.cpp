@@ -61,10 +61,6 @@ const FieldFormat& RichText::At(size_t i) const {
     return runs.back().format;
 }
 
-FieldFormat& RichText::MutableAt(size_t i) {
-    return const_cast<FieldFormat&>(At(i));
-}
-
 void RichText::SplitAt(size_t at) {
     size_t start = 0;
     for (size_t i = 0; i < runs.size(); ++i) {

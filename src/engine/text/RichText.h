@@ -29,7 +29,6 @@ struct RichText {
     void Append(std::u16string_view t, const FieldFormat& format);
     // The format of character i (i < text.size()).
     const FieldFormat& At(size_t i) const;
-    FieldFormat& MutableAt(size_t i);
     // Gives characters [begin, end) formats of their own (runs split at both ends) and calls fn on each run's
     // format in the range; neighbours left alike are joined again.
     template <typename Fn>
