@@ -321,11 +321,12 @@ TEST(Text, MarkupIsReadIntoRunsAndWrittenBackNested) {
         {"<font color='#aaaaaa'>a</font>b", false,
          p("<P ALIGN=\"LEFT\">", "#AAAAAA") + "a<FONT COLOR=\"#000000\">b</FONT>" + end},
         {"<a href='u' target='t'>x</a>", false, P + "<A HREF=\"u\" TARGET=\"t\">x</A>" + end},
-        // Sizes are whole and at most 127, "+n" and "-n" relative; a closing tag that is not the innermost is
-        // left out.
+        // Sizes are whole, from 1 to 127, "+n" and "-n" relative, and no number changes nothing; a closing tag that
+        // is not the innermost is left out.
         {"<font size='+2.7'>a<font size='-1'>b<font size='300'>c</font></font></font>", false,
          p("<P ALIGN=\"LEFT\">", "#000000", "8") + "a<FONT SIZE=\"7\">b<FONT SIZE=\"127\">c</FONT></FONT>" + end},
         {"<b>a<i>b</b>c</i>", false, P + "<B>a</B><B><I>bc</I></B>" + end},
+        {"<font size='0'>a<font size='x'>b</font></font>", false, p("<P ALIGN=\"LEFT\">", "#000000", "1") + "ab" + end},
         // Paragraph formats: list items, alignment, and the margins and leading of <textformat>.
         {"<li>x</li>y", true, LI + "x</FONT></LI>" + P + "y" + end},
         {"<textformat leading='2'><p align='right'>x</p></textformat>", true,
@@ -336,6 +337,10 @@ TEST(Text, MarkupIsReadIntoRunsAndWrittenBackNested) {
         {"<p>a<font color='#121212'></font>b</p>", true, P + "ab<FONT COLOR=\"#121212\"></FONT>" + end},
         {"<p><font color='#121212'>a</font></p>", true, p("<P ALIGN=\"LEFT\">", "#121212") + "a" + end},
         {"<i>t<li></li></i>", true, P + "<I>t</I>" + end + LI + "<I></I></FONT></LI>"},
+        {"<textformat tabstops='4,8.5'><p>x</p></textformat>", true,
+         "<TEXTFORMAT TABSTOPS=\"4,8\">" + P + "x" + end + "</TEXTFORMAT>"},
+        // The newline a </p> writes carries no link.
+        {"<a href='u'>\n<p></p></a>", true, P + "<A HREF=\"u\" TARGET=\"\"></A>" + end + P + end},
         // A </p> closes its paragraph while a list item inside it stays open.
         {"<p><li><p>x</p></li></p>", true, LI + "x</FONT></LI>" + LI + "</FONT></LI>"},
     };

@@ -230,7 +230,15 @@ Value FormatObject(Vm& vm, FieldFormat f, const std::vector<std::string>& mixed 
             vm.SetMember(o, name, Value::Number(static_cast<double>(field)));
         }
     });
-    vm.SetMember(o, "tabStops", Value::Obj(vm.NewArray()));
+    if (std::find(mixed.begin(), mixed.end(), "tabStops") != mixed.end()) {
+        vm.SetMember(o, "tabStops", Value::Null());
+    } else {
+        std::vector<Value> stops;
+        for (double t : f.tabStops) {
+            stops.push_back(Value::Number(t));
+        }
+        vm.SetMember(o, "tabStops", Value::Obj(vm.NewArray(stops)));
+    }
     return made;
 }
 
@@ -261,6 +269,15 @@ void ApplyFormat(Vm& vm, const Value& from, FieldFormat& f, FormatPart part = Fo
             field = vm.ToNumber(v);
         }
     });
+    // Tab stops are a paragraph field: an array of pixels (TextFormat keeps them as one).
+    Value stops = vm.GetMember(from.object, "tabStops");
+    if (part != FormatPart::kCharacter && stops.IsObject()) {
+        const double length = vm.ToNumber(vm.GetMember(stops.object, "length"));
+        f.tabStops.clear();
+        for (double i = 0; i < length && i < 65536; ++i) {
+            f.tabStops.push_back(vm.ToNumber(vm.GetMember(stops.object, std::to_string(static_cast<int>(i)))));
+        }
+    }
 }
 
 // The characters [begin, end) that the arguments before the format name: none is all the text, one index is that
@@ -309,6 +326,9 @@ Value GetTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
                 mixed.emplace_back(name);
             }
         });
+        if (other.tabStops != first.tabStops && std::find(mixed.begin(), mixed.end(), "tabStops") == mixed.end()) {
+            mixed.emplace_back("tabStops");
+        }
     }
     return FormatObject(vm, first, mixed);
 }

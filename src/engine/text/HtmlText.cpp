@@ -159,10 +159,15 @@ void ApplyTag(const std::string& name, const std::string& tag, FieldFormat& form
             if (key == "face") {
                 format.font = value;
             } else if (key == "size") {
-                // Whole sizes up to 127; "+n" and "-n" add to the size around.
+                // Whole sizes from 1 to 127; "+n" and "-n" add to the size around; no number changes nothing.
+                char* end = nullptr;
+                std::strtod(value.c_str(), &end);
+                if (end == value.c_str()) {
+                    continue;
+                }
                 const double n = std::trunc(Number(value));
                 const bool relative = !value.empty() && (value[0] == '+' || value[0] == '-');
-                format.size = std::min(127.0, relative ? format.size + n : n);
+                format.size = std::clamp(relative ? format.size + n : n, 1.0, 127.0);
             } else if (key == "color" && value.size() == 7 && value[0] == '#') {
                 format.color = static_cast<uint32_t>(std::strtoul(value.c_str() + 1, nullptr, 16));
             } else if (key == "kerning") {
@@ -187,6 +192,13 @@ void ApplyTag(const std::string& name, const std::string& tag, FieldFormat& form
                 format.leading = Number(value);
             } else if (key == "blockindent") {
                 format.blockIndent = Number(value);
+            } else if (key == "tabstops") {
+                format.tabStops.clear();
+                for (size_t at = 0; at < value.size();) {
+                    const size_t comma = std::min(value.find(',', at), value.size());
+                    format.tabStops.push_back(std::trunc(Number(value.substr(at, comma - at))));
+                    at = comma + 1;
+                }
             }
         }
     }
@@ -219,10 +231,12 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
             append("\r", f);
         }
     };
-    // The newline that a </p> writes: in the paragraph format of that tag.
+    // The newline that a </p> writes: in the paragraph format of the innermost tag open, and no link.
     auto closeParagraph = [&](const FieldFormat& paragraph) {
         FieldFormat f = emptyFont ? *emptyFont : lastText;
         CopyParagraphFormat(paragraph, f);
+        f.url.clear();
+        f.target.clear();
         paragraphEnd(f);
     };
     // The text between two tags: with condenseWhite, a node of white space only is dropped and every run of white
@@ -295,7 +309,7 @@ RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline,
                 continue;
             }
             if (opened == "p") {
-                closeParagraph(it->format);
+                closeParagraph(current());
             } else if (opened == "li") {
                 paragraphEnd(current());
             }
@@ -455,6 +469,13 @@ std::string RichToHtml(const RichText& rich) {
             if (value != 0) {
                 block += std::string(" ") + attribute + "=\"" + Num(value) + "\"";
             }
+        }
+        if (!pf.tabStops.empty()) {
+            std::string stops;
+            for (double t : pf.tabStops) {
+                stops += (stops.empty() ? "" : ",") + Num(t);
+            }
+            block += " TABSTOPS=\"" + stops + "\"";
         }
         if (!block.empty()) {
             out += "<TEXTFORMAT" + block + ">";

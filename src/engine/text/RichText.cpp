@@ -16,6 +16,7 @@ void CopyParagraphFormat(const FieldFormat& from, FieldFormat& to) {
     to.leading = from.leading;
     to.leftMargin = from.leftMargin;
     to.rightMargin = from.rightMargin;
+    to.tabStops = from.tabStops;
 }
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 bool SameFormat(const FieldFormat& a, const FieldFormat& b) {
     return SameCharacterFormat(a, b) && a.align == b.align && a.bullet == b.bullet && a.blockIndent == b.blockIndent &&
            a.indent == b.indent && a.leading == b.leading && a.leftMargin == b.leftMargin &&
-           a.rightMargin == b.rightMargin;
+           a.rightMargin == b.rightMargin && a.tabStops == b.tabStops;
 }
 
 bool IsNewline(char16_t c) {

@@ -9,9 +9,9 @@
 
 namespace engine::text {
 
-// The paragraph half of a format (alignment, bullet, margins, indents, leading) is the same for every character of
-// a paragraph, its closing newline included; the character half (font, size, colour, styles, link, spacing) may
-// change from one character to the next.
+// The paragraph half of a format (alignment, bullet, margins, indents, leading, tab stops) is the same for every
+// character of a paragraph, its closing newline included; the character half (font, size, colour, styles, link,
+// spacing) may change from one character to the next.
 bool SameCharacterFormat(const FieldFormat& a, const FieldFormat& b);
 void CopyParagraphFormat(const FieldFormat& from, FieldFormat& to);
 
