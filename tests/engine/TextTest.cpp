@@ -9,6 +9,7 @@
 #include "engine/render/StageRender.h"
 #include "engine/text/FieldText.h"
 #include "engine/text/HtmlText.h"
+#include "engine/text/RichText.h"
 #include "engine/text/TextLayout.h"
 #include "swf/SwfBitIo.h"
 #include "swf/SwfFont.h"
@@ -260,9 +261,10 @@ TEST(Text, FieldMetricsComeFromTheEmbeddedFont) {
     a.Push("instance1").GetVariable().Push("textHeight").Op(0x4E).Op(0x26);
     w.Actions(a);
     Picture p = Show(w);
-    // "AB": 600 + 512 EM units at 20/1024 pixels each: 11.7 + 10 = 22; one line is ascent + descent, 20 pixels;
-    // two lines are 2 pixels of leading apart.
-    EXPECT_EQ(p.trace, (std::vector<std::string>{"22", "20", "35", "42"}));
+    // "AB": 600 + 512 EM units at 20/1024 pixels each, in whole twips: 234 + 200 = 21.7 pixels, cut down to 21.
+    // One line is ascent and descent (312 + 87 twips) with its leading (40 twips): 21.95, cut down to 21; two
+    // lines have the leading only between them: 2 * 399 + 40 twips.
+    EXPECT_EQ(p.trace, (std::vector<std::string>{"21", "21", "35", "41"}));
 }
 
 TEST(Text, HtmlSubsetToPlainText) {
@@ -281,7 +283,11 @@ TEST(Text, HtmlSubsetToPlainText) {
         {"\n <p>t\ne s\tt </p> \n", true, false, "t e s t "},
         {" <b> one </b> <b> two </b> ", true, true, " one  two "},
         {"<b> \n </b>", true, true, ""},
-        {"<p>open<p>next", false, true, "open\rnext"},
+        {"<p>open<p>inner</p>next</p>", false, true, "openinner\rnext"},
+        {" <p>a</p> <p>b</p> ", false, true, " a\r b\r "},
+        {" <li>a</li> <li>b</li> ", false, true, " \ra\r \rb\r "},
+        {"text<li>a<li>b</li>c</li>d", false, true, "text\ra\rb\rc\rd"},
+        {"text<li>a<li>b</li>c</li>d", false, false, "textabcd"},
         {"text<unclosed", false, true, "text"},
     };
     for (const Case& c : cases) {
@@ -290,17 +296,58 @@ TEST(Text, HtmlSubsetToPlainText) {
     }
 }
 
-TEST(Text, PlainTextToMarkupOneParagraphPerLine) {
-    engine::text::HtmlFormat format;
-    format.face = "Noto Sans";
-    format.size = 12;
-    format.color = 0xFF0000;
-    const std::string p =
-        "<P ALIGN=\"LEFT\"><FONT FACE=\"Noto Sans\" SIZE=\"12\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
-        "KERNING=\"0\">";
-    EXPECT_EQ(engine::text::TextToHtml("", format), "");
-    EXPECT_EQ(engine::text::TextToHtml("a<b", format), p + "a&lt;b</FONT></P>");
-    EXPECT_EQ(engine::text::TextToHtml("a\rb\r", format), p + "a</FONT></P>" + p + "b</FONT></P>");
+// Markup read into runs of formats and written back as the player writes it.
+TEST(Text, MarkupIsReadIntoRunsAndWrittenBackNested) {
+    engine::FieldFormat base;
+    base.font = "Sans";
+    base.size = 6;
+    auto p = [](const char* open, const char* color = "#000000", const char* size = "6") {
+        return std::string(open) + "<FONT FACE=\"Sans\" SIZE=\"" + size + "\" COLOR=\"" + color +
+               "\" LETTERSPACING=\"0\" KERNING=\"0\">";
+    };
+    const std::string P = p("<P ALIGN=\"LEFT\">"), LI = p("<LI>"), end = "</FONT></P>";
+    struct Case {
+        const char* html;
+        bool multiline;
+        std::string markup;
+    } cases[] = {
+        {"", true, ""},
+        {"a&lt;b&amp;", true, P + "a&lt;b&amp;" + end},
+        {"<b>x</b>y<i><u>z</u></i>", false, P + "<B>x</B>y<I><U>z</U></I>" + end},
+        // A font that differs from the one open nests inside it; one back in an outer font closes those inside.
+        {"a<font color='#aaaaaa'>b<font size='16'>c</font></font>", false,
+         P + "a<FONT COLOR=\"#AAAAAA\">b<FONT SIZE=\"16\">c</FONT></FONT>" + end},
+        {"a<font color='#aaaaaa'>b</font>c", false, P + "a<FONT COLOR=\"#AAAAAA\">b</FONT>c" + end},
+        {"<font color='#aaaaaa'>a</font>b", false,
+         p("<P ALIGN=\"LEFT\">", "#AAAAAA") + "a<FONT COLOR=\"#000000\">b</FONT>" + end},
+        {"<a href='u' target='t'>x</a>", false, P + "<A HREF=\"u\" TARGET=\"t\">x</A>" + end},
+        // Sizes are whole, from 1 to 127, "+n" and "-n" relative, and no number changes nothing; a closing tag that
+        // is not the innermost is left out.
+        {"<font size='+2.7'>a<font size='-1'>b<font size='300'>c</font></font></font>", false,
+         p("<P ALIGN=\"LEFT\">", "#000000", "8") + "a<FONT SIZE=\"7\">b<FONT SIZE=\"127\">c</FONT></FONT>" + end},
+        {"<b>a<i>b</b>c</i>", false, P + "<B>a</B><B><I>bc</I></B>" + end},
+        {"<font size='0'>a<font size='x'>b</font></font>", false, p("<P ALIGN=\"LEFT\">", "#000000", "1") + "ab" + end},
+        // Paragraph formats: list items, alignment, and the margins and leading of <textformat>.
+        {"<li>x</li>y", true, LI + "x</FONT></LI>" + P + "y" + end},
+        {"<textformat leading='2'><p align='right'>x</p></textformat>", true,
+         "<TEXTFORMAT LEADING=\"2\">" + p("<P ALIGN=\"RIGHT\">") + "x" + end + "</TEXTFORMAT>"},
+        // An empty paragraph shows its newline's format; a newline in another format than the text before it is
+        // an empty run.
+        {"<b>\n</b>x", false, P + "<B></B>" + end + P + "x" + end},
+        {"<p>a<font color='#121212'></font>b</p>", true, P + "ab<FONT COLOR=\"#121212\"></FONT>" + end},
+        {"<p><font color='#121212'>a</font></p>", true, p("<P ALIGN=\"LEFT\">", "#121212") + "a" + end},
+        {"<i>t<li></li></i>", true, P + "<I>t</I>" + end + LI + "<I></I></FONT></LI>"},
+        {"<textformat tabstops='4,8.5'><p>x</p></textformat>", true,
+         "<TEXTFORMAT TABSTOPS=\"4,8\">" + P + "x" + end + "</TEXTFORMAT>"},
+        // The newline a </p> writes carries no link.
+        {"<a href='u'>\n<p></p></a>", true, P + "<A HREF=\"u\" TARGET=\"\"></A>" + end + P + end},
+        // A </p> closes its paragraph while a list item inside it stays open.
+        {"<p><li><p>x</p></li></p>", true, LI + "x</FONT></LI>" + LI + "</FONT></LI>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(engine::text::RichToHtml(engine::text::HtmlToRich(c.html, false, c.multiline, base)), c.markup);
+    }
 }
 
 TEST(Text, HtmlFieldsReadMarkupAndPasswordFieldsShowStars) {
@@ -351,8 +398,49 @@ TEST(Text, FieldFormatsAreReadAndWrittenThroughTextFormats) {
                                                  "Times New Roman"}));
 }
 
+// setTextFormat on a range: character fields for those characters, paragraph fields for the paragraphs touched;
+// getTextFormat of mixed characters gives null where they differ; text assigned later takes the field's format.
+TEST(Text, FormatsOfRangesAndMixedRuns) {
+    Code c;
+    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    for (const char* flag : {"html", "multiline"}) {
+        c.GetVar("t").S(flag).a.PushBool(true);
+        c.Op(0x4F);
+    }
+    c.GetVar("t").S("text").S("ab\rcd").Op(0x4F);
+    c.S("tf").I(0).S("TextFormat").Op(0x40).Op(0x1D);
+    c.GetVar("tf").S("bold").a.PushBool(true);
+    c.Op(0x4F);
+    c.GetVar("tf").S("align").S("right").Op(0x4F);
+    c.GetVar("tf").I(3).I(1).CallMethodOn("t", "setTextFormat", 3).Op(0x17);  // "b\r"
+    auto read = [&](const char* field, std::vector<int> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) {
+            c.I(*it);
+        }
+        c.CallMethodOn("t", "getTextFormat", static_cast<int>(args.size())).S(field).Op(0x4E).Trace();
+    };
+    read("bold", {});
+    read("bold", {0});
+    read("bold", {1});
+    read("bold", {1, 3});
+    read("align", {});
+    read("align", {0});
+    read("align", {4});
+    c.GetVar("t").S("htmlText").Op(0x4E).Trace();
+    c.GetVar("t").S("text").S("xy").Op(0x4F);
+    read("bold", {});
+    enginetest::Run r = enginetest::RunCode(c);
+    const std::string font =
+        "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">";
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"null", "false", "true", "true", "null", "right", "left",
+                                                 "<P ALIGN=\"RIGHT\">" + font + "a<B>b</B></FONT></P>" +
+                                                     "<P ALIGN=\"LEFT\">" + font + "cd</FONT></P>",
+                                                 "false"}));
+}
+
 // Focus moves between a field and a clip: the loser hears onKillFocus, the gainer onSetFocus, then Selection's
-// listeners; a second setFocus to the same target and a path that names nothing change nothing.
+// listeners; a second setFocus to the same target and a path that names nothing change nothing. A clip given the
+// focus rolls over and out after the script, each time it is given it; a field does not.
 TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     Code c;
     c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
@@ -361,8 +449,11 @@ TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     auto handler = [&](const std::string& on, const std::string& event, int params) {
         // The parameters are in registers 1 and 2.
         Code trace;
-        trace.S(on + "." + event + " ").a.Op(0x96, {4, 1});
-        trace.Op(0x47);
+        trace.S(on + "." + event);
+        if (params >= 1) {
+            trace.S(" ").Op(0x47).a.Op(0x96, {4, 1});
+            trace.Op(0x47);
+        }
         if (params == 2) {
             trace.S(" ").Op(0x47).a.Op(0x96, {4, 2});
             trace.Op(0x47);
@@ -375,10 +466,13 @@ TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     handler("t", "onSetFocus", 1);
     handler("t", "onKillFocus", 1);
     handler("m", "onSetFocus", 1);
+    handler("m", "onRollOver", 0);
+    handler("m", "onRollOut", 0);
+    handler("t", "onRollOver", 0);
     c.S("l").I(0).Op(0x43).Op(0x1D);  // l = {}
     handler("l", "onSetFocus", 2);
     c.GetVar("l").CallMethodOn("Selection", "addListener", 1).Op(0x17);
-    for (const std::string target : {"t", "t", "m"}) {
+    for (const std::string target : {"t", "t", "m", "m"}) {
         c.GetVar(target).CallMethodOn("Selection", "setFocus", 1).Trace();
     }
     c.S("nothing").CallMethodOn("Selection", "setFocus", 1).Trace();  // a path that names no clip
@@ -389,8 +483,9 @@ TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     enginetest::Run r = enginetest::RunCode(c);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"t.onSetFocus null", "l.onSetFocus null _level0.t", "true", "true",
                                                  "t.onKillFocus _level0.m", "m.onSetFocus _level0.t",
-                                                 "l.onSetFocus _level0.t _level0.m", "true", "false", "_level0.m",
-                                                 "l.onSetFocus _level0.m null", "null"}));
+                                                 "l.onSetFocus _level0.t _level0.m", "true", "true", "false",
+                                                 "_level0.m", "l.onSetFocus _level0.m null", "null", "m.onRollOver",
+                                                 "m.onRollOut", "m.onRollOver", "m.onRollOut"}));
 }
 
 TEST(Text, LayoutBreaksAtNewlinesAndWrapsAtSpaces) {
@@ -406,8 +501,9 @@ TEST(Text, LayoutBreaksAtNewlinesAndWrapsAtSpaces) {
     EXPECT_EQ(wrapped.lines[1].glyphs.size(), 3u);
     EXPECT_EQ(wrapped.lines[1].glyphs.front().x, 0);
     EXPECT_GT(wrapped.lines[1].baseline, wrapped.lines[0].baseline);
-    // The widest line without its trailing space.
-    EXPECT_DOUBLE_EQ(wrapped.textWidth, engine::text::Advance(s, u'a') * 6 + engine::text::Advance(s, u' '));
+    // The widest line with the space it was broken at.
+    EXPECT_DOUBLE_EQ(wrapped.textWidth, engine::text::Advance(s, u'a') * 6 + engine::text::Advance(s, u' ') * 2);
+    EXPECT_EQ(engine::text::LayOut(u"a\r\nb", s).lines.size(), 3u);  // "\r\n" is two line breaks
     // A word longer than the line is broken inside.
     EXPECT_EQ(engine::text::LayOut(u"aaaaaaaaaa", s).lines.size(), 2u);
     EXPECT_EQ(engine::text::LayOut(u"", s).textHeight, 0);

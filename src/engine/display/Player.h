@@ -14,6 +14,7 @@
 #include "engine/avm1/Vm.h"
 #include "engine/sound/Mixer.h"
 #include "engine/text/FieldFormat.h"
+#include "engine/text/RichText.h"
 #include "swf/SwfMovie.h"
 
 namespace engine {
@@ -31,6 +32,8 @@ enum ClipEvent : uint32_t {
     kEventKeyDown = 0x40,
     kEventKeyUp = 0x80,
     kEventData = 0x100,
+    kEventRollOver = 0x2000,
+    kEventRollOut = 0x4000,
     kEventInitialize = 0x200,
     kEventConstruct = 0x40000,
 };
@@ -53,8 +56,13 @@ struct TextFieldState {
     bool mouseWheelEnabled = true;
     int maxChars = 0;  // 0: no limit
     std::string autoSize = "none";
-    swf::Rect box;  // the field's rectangle in its own space (twips)
-    FieldFormat format, newFormat;
+    swf::Rect box;                  // the field's rectangle in its own space (twips)
+    FieldFormat format, newFormat;  // of plain text a script assigns, and of new text and markup
+    // The text with its formats, for the text it was made for (`richFor`): a script that assigns other text
+    // replaces it by that text in `format`.
+    text::RichText rich;
+    std::string richFor;
+    bool richMade = false;
 };
 
 // A clip's sound settings as Sound objects set them: volume in percent and the share of each input channel in

@@ -1,7 +1,9 @@
 // TextField as scripts see it: the field's settings as getter/setter properties of TextField.prototype, and the
 // listeners every field broadcasts to.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/display/Player.h"
@@ -106,23 +108,15 @@ Value TextGet(Vm& vm, Object* self, std::vector<Value>& a) {
         return Value::Number(static_cast<double>(avm1::ToUtf16(text).size()));
     }
     if (name == "htmlText") {
-        std::string plain = vm.ToString(vm.GetMember(t, "text"));
         if (!s.html) {
-            return Value::String(plain);
+            return Value::String(vm.ToString(vm.GetMember(t, "text")));
         }
-        text::HtmlFormat format;
-        const text::Style style = FieldStyle(t);
-        format.size = style.size / 20;
-        format.color = s.textColor;
-        static const char* const kAligns[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
-        format.align = kAligns[static_cast<int>(style.align) & 3];
-        format.face = FieldFace(t);
-        return Value::String(text::TextToHtml(plain, format));
+        return Value::String(text::RichToHtml(FieldRich(t)));
     }
     if (name == "textWidth" || name == "textHeight") {
         const text::Layout layout = text::LayOut(ShownText(t), FieldStyle(t));
-        // Whole pixels, as the player reports them.
-        return Value::Number(std::round((name == "textWidth" ? layout.textWidth : layout.textHeight) / 20));
+        // Whole pixels, cut down, as the player reports them.
+        return Value::Number(std::floor((name == "textWidth" ? layout.textWidth : layout.textHeight) / 20));
     }
     if (name == "scroll" || name == "maxscroll" || name == "bottomScroll") {
         return Value::Number(1);
@@ -150,13 +144,22 @@ Value TextSet(Vm& vm, Object* self, std::vector<Value>& a) {
     for (const ColorSetting& c : kColorSettings) {
         if (name == c.name) {
             s.*(c.member) = avm1::ToUint32(vm.ToNumber(v)) & 0xFFFFFF;
+            if (c.member == &TextFieldState::textColor) {
+                // The colour of all the text and of new text.
+                text::RichText& rich = FieldRich(t);
+                rich.Change(0, rich.text.size(), [&](FieldFormat& f) { f.color = s.textColor; });
+                s.format.color = s.newFormat.color = s.textColor;
+            }
             return {};
         }
     }
     if (name == "htmlText") {
         std::string markup = vm.ToString(v);
-        vm.SetMember(t, "text",
-                     Value::String(s.html ? text::HtmlToText(markup, s.condenseWhite, s.multiline) : markup));
+        if (s.html) {
+            SetFieldRich(t, text::HtmlToRich(markup, s.condenseWhite, s.multiline, s.newFormat));
+        } else {
+            vm.SetMember(t, "text", Value::String(markup));
+        }
     } else if (name == "type") {
         std::string type = Lower(vm.ToString(v));
         if (type == "input" || type == "dynamic") {
@@ -202,8 +205,14 @@ void EachFormatField(FieldFormat& f, Fn&& fn) {
     fn("letterSpacing", f.letterSpacing);
 }
 
-// A new TextFormat holding `f`, through TextFormat's own setters (they coerce as scripts' writes do).
-Value FormatObject(Vm& vm, FieldFormat f) {
+bool IsParagraphField(const std::string& name) {
+    return name == "align" || name == "leftMargin" || name == "rightMargin" || name == "indent" || name == "leading" ||
+           name == "blockIndent" || name == "bullet";
+}
+
+// A new TextFormat holding `f`, through TextFormat's own setters (they coerce as scripts' writes do); the fields
+// named in `mixed` stay null.
+Value FormatObject(Vm& vm, FieldFormat f, const std::vector<std::string>& mixed = {}) {
     Value made = vm.Construct(vm.GetMember(vm.global, "TextFormat"), {});
     if (!made.IsObject()) {
         return made;
@@ -211,7 +220,9 @@ Value FormatObject(Vm& vm, FieldFormat f) {
     Object* o = made.object;
     EachFormatField(f, [&](const char* name, auto& field) {
         using T = std::decay_t<decltype(field)>;
-        if constexpr (std::is_same_v<T, std::string>) {
+        if (std::find(mixed.begin(), mixed.end(), name) != mixed.end()) {
+            vm.SetMember(o, name, Value::Null());
+        } else if constexpr (std::is_same_v<T, std::string>) {
             vm.SetMember(o, name, Value::String(field));
         } else if constexpr (std::is_same_v<T, bool>) {
             vm.SetMember(o, name, Value::Bool(field));
@@ -219,16 +230,30 @@ Value FormatObject(Vm& vm, FieldFormat f) {
             vm.SetMember(o, name, Value::Number(static_cast<double>(field)));
         }
     });
-    vm.SetMember(o, "tabStops", Value::Obj(vm.NewArray()));
+    if (std::find(mixed.begin(), mixed.end(), "tabStops") != mixed.end()) {
+        vm.SetMember(o, "tabStops", Value::Null());
+    } else {
+        std::vector<Value> stops;
+        for (double t : f.tabStops) {
+            stops.push_back(Value::Number(t));
+        }
+        vm.SetMember(o, "tabStops", Value::Obj(vm.NewArray(stops)));
+    }
     return made;
 }
 
-// The fields of a TextFormat that are set (neither null nor undefined) written into `f`.
-void ApplyFormat(Vm& vm, const Value& from, FieldFormat& f) {
+enum class FormatPart { kAll, kCharacter, kParagraph };
+
+// The fields of a TextFormat that are set (neither null nor undefined) written into `f`: all of them, or only
+// the character or the paragraph ones.
+void ApplyFormat(Vm& vm, const Value& from, FieldFormat& f, FormatPart part = FormatPart::kAll) {
     if (!from.IsObject()) {
         return;
     }
     EachFormatField(f, [&](const char* name, auto& field) {
+        if (part != FormatPart::kAll && IsParagraphField(name) != (part == FormatPart::kParagraph)) {
+            return;
+        }
         Value v = vm.GetMember(from.object, name);
         if (v.IsNullish()) {
             return;
@@ -244,11 +269,68 @@ void ApplyFormat(Vm& vm, const Value& from, FieldFormat& f) {
             field = vm.ToNumber(v);
         }
     });
+    // Tab stops are a paragraph field: an array of pixels (TextFormat keeps them as one).
+    Value stops = vm.GetMember(from.object, "tabStops");
+    if (part != FormatPart::kCharacter && stops.IsObject()) {
+        const double length = vm.ToNumber(vm.GetMember(stops.object, "length"));
+        f.tabStops.clear();
+        for (double i = 0; i < length && i < 65536; ++i) {
+            f.tabStops.push_back(vm.ToNumber(vm.GetMember(stops.object, std::to_string(static_cast<int>(i)))));
+        }
+    }
 }
 
+// The characters [begin, end) that the arguments before the format name: none is all the text, one index is that
+// character, two are a range. Indexes are clamped to the text.
+std::pair<size_t, size_t> FormatRange(Vm& vm, const std::vector<Value>& a, size_t args, size_t length) {
+    auto index = [&](size_t i) {
+        const double d = avm1::ToInteger(vm.ToNumber(a[i]));
+        return static_cast<size_t>(std::clamp(d, 0.0, static_cast<double>(length)));
+    };
+    if (args == 0 || (args >= 1 && a[0].IsNullish()) || (args >= 1 && avm1::ToInteger(vm.ToNumber(a[0])) < 0)) {
+        return {0, length};
+    }
+    const size_t begin = index(0);
+    if (args == 1 || a[1].IsNullish() || avm1::ToInteger(vm.ToNumber(a[1])) < 0) {
+        return {begin, std::min(length, begin + 1)};
+    }
+    return {begin, index(1)};
+}
+
+// getTextFormat([begin, [end]]): the format of the characters named; a field whose value differs between them is
+// null.
 Value GetTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
     Clip* t = AsTextField(self);
-    return t ? FormatObject(vm, t->text.format) : Value{};
+    if (!t) {
+        return {};
+    }
+    const text::RichText& rich = FieldRich(t);
+    auto [begin, end] = FormatRange(vm, a, std::min<size_t>(a.size(), 2), rich.text.size());
+    if (begin >= end) {
+        return FormatObject(vm, rich.text.empty() ? t->text.format : rich.At(std::min(begin, rich.text.size() - 1)));
+    }
+    FieldFormat first = rich.At(begin);
+    std::vector<std::string> mixed;
+    for (size_t i = begin + 1; i < end; ++i) {
+        FieldFormat other = rich.At(i);
+        EachFormatField(first, [&](const char* name, auto& field) {
+            bool differs = false;
+            EachFormatField(other, [&](const char* otherName, auto& otherField) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::decay_t<decltype(otherField)>>) {
+                    if (std::strcmp(name, otherName) == 0 && field != otherField) {
+                        differs = true;
+                    }
+                }
+            });
+            if (differs && std::find(mixed.begin(), mixed.end(), name) == mixed.end()) {
+                mixed.emplace_back(name);
+            }
+        });
+        if (other.tabStops != first.tabStops && std::find(mixed.begin(), mixed.end(), "tabStops") == mixed.end()) {
+            mixed.emplace_back("tabStops");
+        }
+    }
+    return FormatObject(vm, first, mixed);
 }
 
 Value GetNewTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
@@ -256,11 +338,30 @@ Value GetNewTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
     return t ? FormatObject(vm, t->text.newFormat) : Value{};
 }
 
-// setTextFormat([begin, [end,]] format): the field keeps one format for all its text.
+// setTextFormat([begin, [end,]] format): the character fields set apply to the characters named, the paragraph
+// fields to every paragraph they touch. With no range the field's own format (of text a script assigns later)
+// changes too.
 Value SetTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
     Clip* t = AsTextField(self);
-    if (t && !a.empty()) {
-        ApplyFormat(vm, a.back(), t->text.format);
+    if (!t || a.empty()) {
+        return {};
+    }
+    const Value format = a.back();
+    text::RichText& rich = FieldRich(t);
+    auto [begin, end] = FormatRange(vm, a, a.size() - 1, rich.text.size());
+    if (a.size() == 1) {
+        ApplyFormat(vm, format, t->text.format);
+    }
+    if (begin >= end) {
+        return {};
+    }
+    rich.Change(begin, end, [&](FieldFormat& f) { ApplyFormat(vm, format, f, FormatPart::kCharacter); });
+    for (const text::RichText::Paragraph& p : rich.Paragraphs()) {
+        const size_t last = p.closed ? p.end + 1 : p.end;
+        if (p.begin < end && last > begin) {
+            rich.Change(p.begin, std::max(last, p.begin + 1),
+                        [&](FieldFormat& f) { ApplyFormat(vm, format, f, FormatPart::kParagraph); });
+        }
     }
     return {};
 }
@@ -295,6 +396,16 @@ void CallHandler(Vm& vm, Object* on, const char* name, std::vector<Value> args) 
     }
 }
 
+// A button or clip given the focus by a script is shown as under the mouse, and the next look at the mouse, which
+// is elsewhere, takes that back: it hears onRollOver and then onRollOut after the running script, each time.
+void ShowFocus(Clip* c) {
+    if (!c || c->kind == swf::CharacterKind::kEditText) {
+        return;
+    }
+    c->player->QueueEvent(c, kEventRollOver, "onRollOver");
+    c->player->QueueEvent(c, kEventRollOut, "onRollOut");
+}
+
 Value SelectionGetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
     return self ? FocusValue(Focused(vm, self)) : Value::Null();
 }
@@ -320,6 +431,7 @@ Value SelectionSetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     Clip* old = Focused(vm, self);
     if (old == next) {
+        ShowFocus(next);
         return Value::Bool(true);
     }
     self->data = next ? Value::Obj(next) : Value{};
@@ -330,6 +442,7 @@ Value SelectionSetFocus(Vm& vm, Object* self, std::vector<Value>& a) {
         CallHandler(vm, next, "onSetFocus", {FocusObject(old)});
     }
     vm.CallMethod(self, "broadcastMessage", {Value::String("onSetFocus"), FocusObject(old), FocusObject(next)});
+    ShowFocus(next);
     return Value::Bool(true);
 }
 
@@ -407,9 +520,10 @@ void Player::InitTextField(Clip* clip, const swf::EditText* definition) {
         n.color = s.textColor;
         auto font = movie_->fonts.find(definition->fontId);
         if (definition->fontId != 0 && font != movie_->fonts.end()) {
+            // Plain text is in the font's style; the markup of an HTML field sets its own.
             n.font = font->second.name;
-            n.bold = font->second.bold;
-            n.italic = font->second.italic;
+            n.bold = font->second.bold && !s.html;
+            n.italic = font->second.italic && !s.html;
         }
         if (definition->fontHeight > 0) {
             n.size = definition->fontHeight / 20.0;
@@ -424,11 +538,15 @@ void Player::InitTextField(Clip* clip, const swf::EditText* definition) {
         }
         s.format = n;
         if (s.html) {
-            // The text takes what its markup's first paragraph and font set.
-            text::ApplyMarkupFormat(definition->initialText, s.format);
-            // The initial text of an HTML field is markup.
-            vm_->Define(clip, "text",
-                        Value::String(text::HtmlToText(definition->initialText, s.condenseWhite, s.multiline)));
+            // The initial text of an HTML field is markup; text a script assigns later takes the format of its
+            // first character.
+            s.rich = text::HtmlToRich(definition->initialText, s.condenseWhite, s.multiline, n);
+            if (!s.rich.text.empty()) {
+                s.format = s.rich.At(0);
+            }
+            s.richFor = avm1::FromUtf16(s.rich.text);
+            s.richMade = true;
+            vm_->Define(clip, "text", Value::String(s.richFor));
         }
     }
     // Every field broadcasts its events to its listeners, itself first.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -15,6 +16,7 @@ struct FieldFormat {
     std::string align = "left";
     std::string url, target;
     double blockIndent = 0, indent = 0, leading = 0, leftMargin = 0, rightMargin = 0, letterSpacing = 0;
+    std::vector<double> tabStops;  // pixels
 };
 
 }  // namespace engine

@@ -1,7 +1,34 @@
-// What a text field shows and how: its text (masked in password fields) and its layout style.
+// What a text field shows and how: its text (masked in password fields), its formats and its layout style.
 #include "engine/text/FieldText.h"
 
 namespace engine {
+
+namespace {
+
+// The movie's font named `name`: the field's own font when it has that name, else the one of that name whose
+// style matches best.
+const swf::Font* FontNamed(Clip* field, const FieldFormat& f) {
+    const swf::Movie& movie = field->player->GetMovie();
+    auto def = movie.editTexts.find(field->characterId);
+    if (field->characterId != 0 && def != movie.editTexts.end()) {
+        auto own = movie.fonts.find(def->second.fontId);
+        if (own != movie.fonts.end() && own->second.name == f.font) {
+            return &own->second;
+        }
+    }
+    const swf::Font* best = nullptr;
+    for (const auto& [id, font] : movie.fonts) {
+        if (font.name != f.font || !font.HasOutlines()) {
+            continue;
+        }
+        if (!best || (font.bold == f.bold && font.italic == f.italic)) {
+            best = &font;
+        }
+    }
+    return best;
+}
+
+}  // namespace
 
 text::Style FieldStyle(Clip* field) {
     text::Style style;
@@ -9,39 +36,47 @@ text::Style FieldStyle(Clip* field) {
     style.wordWrap = s.wordWrap;
     style.multiline = s.multiline;
     style.boxWidth = s.box.xMax - s.box.xMin;
-    const swf::Movie& movie = field->player->GetMovie();
-    auto def = movie.editTexts.find(field->characterId);
-    if (field->characterId == 0 || def == movie.editTexts.end()) {
-        return style;
+    const text::RichText& rich = FieldRich(field);
+    const FieldFormat& f = rich.text.empty() ? s.format : rich.At(0);
+    if (f.size > 0) {
+        style.size = f.size * 20;
     }
-    const swf::EditText& e = def->second;
-    if (e.fontHeight > 0) {
-        style.size = e.fontHeight;
+    const swf::Font* font = FontNamed(field, f);
+    if (font && font->HasOutlines() && s.embedFonts) {
+        style.font = font;
     }
-    auto font = movie.fonts.find(e.fontId);
-    if (font != movie.fonts.end() && font->second.HasOutlines() && s.embedFonts) {
-        style.font = &font->second;
-    }
-    if (e.hasLayout) {
-        style.align = static_cast<text::Align>(e.align & 3);
-        style.leftMargin = e.leftMargin;
-        style.rightMargin = e.rightMargin;
-        style.indent = e.indent;
-        style.leading = e.leading;
-    }
+    style.align = f.align == "right"     ? text::Align::kRight
+                  : f.align == "center"  ? text::Align::kCenter
+                  : f.align == "justify" ? text::Align::kJustify
+                                         : text::Align::kLeft;
+    style.leftMargin = f.leftMargin * 20;
+    style.rightMargin = f.rightMargin * 20;
+    style.indent = f.indent * 20;
+    style.leading = f.leading * 20;
     return style;
 }
 
-std::string FieldFace(Clip* field) {
-    const swf::Movie& movie = field->player->GetMovie();
-    auto def = movie.editTexts.find(field->characterId);
-    if (field->characterId != 0 && def != movie.editTexts.end()) {
-        auto font = movie.fonts.find(def->second.fontId);
-        if (font != movie.fonts.end() && !font->second.name.empty()) {
-            return font->second.name;
-        }
+text::RichText& FieldRich(Clip* field) {
+    avm1::Vm& vm = field->player->GetVm();
+    TextFieldState& s = field->text;
+    std::string t = vm.ToString(vm.GetMember(field, "text"));
+    if (!s.richMade || t != s.richFor) {
+        s.rich.Assign(avm1::ToUtf16(t), s.format);
+        s.richFor = std::move(t);
+        s.richMade = true;
     }
-    return "Times New Roman";
+    return s.rich;
+}
+
+void SetFieldRich(Clip* field, text::RichText rich) {
+    avm1::Vm& vm = field->player->GetVm();
+    TextFieldState& s = field->text;
+    s.richFor = avm1::FromUtf16(rich.text);
+    s.rich = std::move(rich);
+    s.richMade = true;
+    vm.SetMember(field, "text", avm1::Value::String(s.richFor));
+    // A watcher or a bound variable may have changed what was written.
+    FieldRich(field);
 }
 
 std::u16string ShownText(Clip* field) {

@@ -4,16 +4,21 @@
 #include <string>
 
 #include "engine/display/Player.h"
+#include "engine/text/RichText.h"
 #include "engine/text/TextLayout.h"
 
 namespace engine {
 
-// The layout style of a text field: its definition's font, size, alignment, margins and leading, its flags. The
-// embedded font is used only when the field asks for it (embedFonts) and it has outlines.
+// The layout style of a text field from the format of its first character: the font it names (an embedded font
+// of that name is used only when the field asks for it with embedFonts and it has outlines), size, alignment,
+// margins, indent and leading, and the field's flags.
 text::Style FieldStyle(Clip* field);
 
-// The font face a field names: its definition's font (embedded or not), else the player's default.
-std::string FieldFace(Clip* field);
+// The field's text with the format of each run. Text a script assigned since it was last made takes the field's
+// format as a whole.
+text::RichText& FieldRich(Clip* field);
+// Gives the field this text with its formats (its `text` becomes the plain text).
+void SetFieldRich(Clip* field, text::RichText rich);
 
 // The text a field shows: its text, or one '*' per character in a password field.
 std::u16string ShownText(Clip* field);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -135,73 +137,114 @@ double Number(const std::string& s) {
 
 }  // namespace
 
-void ApplyMarkupFormat(const std::string& html, FieldFormat& format) {
-    for (size_t i = 0; i < html.size();) {
-        if (html[i] != '<') {
-            if (!IsSpace(html[i])) {
-                return;  // the first character: the format in effect here is the text's
+namespace {
+
+// What an opening tag sets in the format it opens: <p align>, <li>, <font face size color kerning letterSpacing>,
+// <b>, <i>, <u>, <a href target> and <textformat> margins, indent, leading and blockIndent.
+void ApplyTag(const std::string& name, const std::string& tag, FieldFormat& format) {
+    if (name == "b" || name == "i" || name == "u") {
+        (name == "b" ? format.bold : name == "i" ? format.italic : format.underline) = true;
+        return;
+    }
+    if (name == "li") {
+        format.bullet = true;
+    }
+    for (const auto& [key, value] : Attributes(tag)) {
+        if (name == "p" && key == "align") {
+            const std::string a = LowerCase(value);
+            if (a == "left" || a == "right" || a == "center" || a == "justify") {
+                format.align = a;
             }
-            ++i;
-            continue;
-        }
-        const size_t close = html.find('>', i);
-        if (close == std::string::npos) {
-            return;
-        }
-        const std::string tag = html.substr(i + 1, close - i - 1);
-        const std::string name = TagName(tag);
-        i = close + 1;
-        if (name == "b" || name == "i" || name == "u") {
-            (name == "b" ? format.bold : name == "i" ? format.italic : format.underline) = true;
-            continue;
-        }
-        for (const auto& [key, value] : Attributes(tag)) {
-            if (name == "p" && key == "align") {
-                const std::string a = LowerCase(value);
-                if (a == "left" || a == "right" || a == "center" || a == "justify") {
-                    format.align = a;
+        } else if (name == "font") {
+            if (key == "face") {
+                format.font = value;
+            } else if (key == "size") {
+                // Whole sizes from 1 to 127; "+n" and "-n" add to the size around; no number changes nothing.
+                char* end = nullptr;
+                std::strtod(value.c_str(), &end);
+                if (end == value.c_str()) {
+                    continue;
                 }
-            } else if (name == "font") {
-                if (key == "face") {
-                    format.font = value;
-                } else if (key == "size") {
-                    format.size = Number(value);
-                } else if (key == "color" && value.size() == 7 && value[0] == '#') {
-                    format.color = static_cast<uint32_t>(std::strtoul(value.c_str() + 1, nullptr, 16));
-                } else if (key == "kerning") {
-                    format.kerning = Number(value) != 0;
-                } else if (key == "letterspacing") {
-                    format.letterSpacing = Number(value);
-                }
-            } else if (name == "textformat") {
-                if (key == "leftmargin") {
-                    format.leftMargin = Number(value);
-                } else if (key == "rightmargin") {
-                    format.rightMargin = Number(value);
-                } else if (key == "indent") {
-                    format.indent = Number(value);
-                } else if (key == "leading") {
-                    format.leading = Number(value);
-                } else if (key == "blockindent") {
-                    format.blockIndent = Number(value);
+                const double n = std::trunc(Number(value));
+                const bool relative = !value.empty() && (value[0] == '+' || value[0] == '-');
+                format.size = std::clamp(relative ? format.size + n : n, 1.0, 127.0);
+            } else if (key == "color" && value.size() == 7 && value[0] == '#') {
+                format.color = static_cast<uint32_t>(std::strtoul(value.c_str() + 1, nullptr, 16));
+            } else if (key == "kerning") {
+                format.kerning = Number(value) != 0;
+            } else if (key == "letterspacing") {
+                format.letterSpacing = Number(value);
+            }
+        } else if (name == "a") {
+            if (key == "href") {
+                format.url = value;
+            } else if (key == "target") {
+                format.target = value;
+            }
+        } else if (name == "textformat") {
+            if (key == "leftmargin") {
+                format.leftMargin = Number(value);
+            } else if (key == "rightmargin") {
+                format.rightMargin = Number(value);
+            } else if (key == "indent") {
+                format.indent = Number(value);
+            } else if (key == "leading") {
+                format.leading = Number(value);
+            } else if (key == "blockindent") {
+                format.blockIndent = Number(value);
+            } else if (key == "tabstops") {
+                format.tabStops.clear();
+                for (size_t at = 0; at < value.size();) {
+                    const size_t comma = std::min(value.find(',', at), value.size());
+                    format.tabStops.push_back(std::trunc(Number(value.substr(at, comma - at))));
+                    at = comma + 1;
                 }
             }
         }
     }
 }
 
-std::string HtmlToText(const std::string& html, bool condenseWhite, bool multiline) {
-    std::string out;
-    bool open = false;  // a paragraph has text that no paragraph end has closed yet
-    auto paragraphEnd = [&] {
+bool FormatTag(const std::string& name) {
+    return name == "b" || name == "i" || name == "u" || name == "font" || name == "a" || name == "p" || name == "li" ||
+           name == "textformat";
+}
+
+}  // namespace
+
+RichText HtmlToRich(const std::string& html, bool condenseWhite, bool multiline, const FieldFormat& base) {
+    RichText out;
+    // The open tags with the format each set; the text takes the innermost's.
+    struct Open {
+        std::string name;
+        FieldFormat format;
+        bool holdsText = false;
+    };
+    std::vector<Open> open;
+    auto current = [&]() -> const FieldFormat& { return open.empty() ? base : open.back().format; };
+    // The newline of a </p> takes the format of the <font> closed last that held no text, else that of the text
+    // written last.
+    std::optional<FieldFormat> emptyFont;
+    FieldFormat lastText = base;
+    auto append = [&](const std::string& t, const FieldFormat& f) { out.Append(avm1::ToUtf16(t), f); };
+    auto paragraphEnd = [&](const FieldFormat& f) {
         if (multiline) {
-            out.push_back('\r');
+            append("\r", f);
         }
-        open = false;
+    };
+    // The newline that a </p> writes: in the paragraph format of the innermost tag open, and no link.
+    auto closeParagraph = [&](const FieldFormat& paragraph) {
+        FieldFormat f = emptyFont ? *emptyFont : lastText;
+        CopyParagraphFormat(paragraph, f);
+        f.url.clear();
+        f.target.clear();
+        paragraphEnd(f);
     };
     // The text between two tags: with condenseWhite, a node of white space only is dropped and every run of white
     // space in the others becomes one space; entities are decoded after that.
     auto node = [&](std::string raw) {
+        if (raw.empty()) {
+            return;
+        }
         if (condenseWhite) {
             if (std::all_of(raw.begin(), raw.end(), IsSpace)) {
                 return;
@@ -216,23 +259,27 @@ std::string HtmlToText(const std::string& html, bool condenseWhite, bool multili
             }
             raw = std::move(condensed);
         }
+        std::string text;
         for (size_t i = 0; i < raw.size();) {
             if (raw[i] == '&') {
-                const size_t n = Entity(raw, i, out);
+                const size_t n = Entity(raw, i, text);
                 if (n > 0) {
                     i += n;
-                    open = true;
                     continue;
                 }
             }
             if (raw[i] == '\r' || raw[i] == '\n') {
                 // A newline in the markup is a line break of the text, "\r" as the field writes them.
-                out.push_back('\r');
+                text.push_back('\r');
                 i += raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n' ? 2 : 1;
             } else {
-                out.push_back(raw[i++]);
+                text.push_back(raw[i++]);
             }
-            open = true;
+        }
+        append(text, current());
+        lastText = current();
+        for (Open& o : open) {
+            o.holdsText = true;
         }
     };
     size_t i = 0;
@@ -246,66 +293,219 @@ std::string HtmlToText(const std::string& html, bool condenseWhite, bool multili
         if (close == std::string::npos) {
             break;  // an unclosed tag ends the text
         }
-        const std::string name = TagName(html.substr(tag + 1, close - tag - 1));
-        if (name == "br" || name == "sbr" || name == "/p" || name == "/li") {
-            paragraphEnd();
-        } else if ((name == "p" || name == "li") && open) {
-            paragraphEnd();  // a new paragraph closes the one before
-        }
+        const std::string body = html.substr(tag + 1, close - tag - 1);
+        const std::string name = TagName(body);
         i = close + 1;
+        if (name == "br" || name == "sbr") {
+            paragraphEnd(current());
+            continue;
+        }
+        if (!name.empty() && name[0] == '/') {
+            const std::string opened = name.substr(1);
+            auto it = std::find_if(open.rbegin(), open.rend(), [&](const auto& o) { return o.name == opened; });
+            // A paragraph or list item is closed also when other tags are open inside it (they stay open);
+            // another tag closes only when it is the innermost.
+            if (it == open.rend() || (opened != "p" && opened != "li" && it != open.rbegin())) {
+                continue;
+            }
+            if (opened == "p") {
+                closeParagraph(current());
+            } else if (opened == "li") {
+                paragraphEnd(current());
+            }
+            if (opened == "font" && !it->holdsText) {
+                emptyFont = it->format;  // a font closed without text in it
+            }
+            open.erase(std::next(it).base());
+            continue;
+        }
+        if (!FormatTag(name)) {
+            continue;
+        }
+        if (name == "p") {
+            // A paragraph inside an open one is no paragraph of its own: its tags are left out.
+            if (std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.name == "p"; })) {
+                continue;
+            }
+        } else if (name == "li" && !out.text.empty() && out.text.back() != u'\r') {
+            paragraphEnd(current());  // a list item starts on a line of its own, also inside another
+        }
+        FieldFormat f = current();
+        ApplyTag(name, body, f);
+        open.push_back({name, f});
     }
+    out.EvenOutParagraphs();
     return out;
 }
 
-std::string TextToHtml(const std::string& text, const HtmlFormat& format) {
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "\" SIZE=\"%g\" COLOR=\"#%06X\"", format.size,
-                  static_cast<unsigned>(format.color & 0xFFFFFF));
-    const std::string head = "<P ALIGN=\"" + format.align + "\"><FONT FACE=\"" + format.face + numbers +
-                             " LETTERSPACING=\"0\" KERNING=\"0\">";
-    // One paragraph per line; a final newline closes the last paragraph rather than opening another.
-    std::string out;
-    std::string para;
-    if (text.empty()) {
-        return out;
-    }
-    auto flush = [&] {
-        out += head;
-        out += para;
-        out += "</FONT></P>";
-        para.clear();
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+std::string HtmlToText(const std::string& html, bool condenseWhite, bool multiline) {
+    return avm1::FromUtf16(HtmlToRich(html, condenseWhite, multiline, FieldFormat{}).text);
+}
+
+namespace {
+
+void Escape(std::string& out, const std::string& text) {
+    for (char c : text) {
         switch (c) {
             case '<':
-                para += "&lt;";
+                out += "&lt;";
                 break;
             case '>':
-                para += "&gt;";
+                out += "&gt;";
                 break;
             case '&':
-                para += "&amp;";
+                out += "&amp;";
                 break;
             case '"':
-                para += "&quot;";
+                out += "&quot;";
                 break;
             case '\'':
-                para += "&apos;";
-                break;
-            case '\r':
-            case '\n':
-                flush();
-                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                    ++i;
-                }
+                out += "&apos;";
                 break;
             default:
-                para.push_back(c);
+                out.push_back(c);
         }
     }
-    if (text.back() != '\r' && text.back() != '\n') {
-        flush();
+}
+
+std::string Num(double d) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", d);
+    return b;
+}
+
+std::string Color(uint32_t c) {
+    char b[16];
+    std::snprintf(b, sizeof b, "#%06X", static_cast<unsigned>(c & 0xFFFFFF));
+    return b;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+bool SameFont(const FieldFormat& a, const FieldFormat& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing &&
+           a.kerning == b.kerning;
+}
+
+// The runs of one paragraph inside its <FONT>. A run whose font differs from the innermost open <FONT> opens one
+// more with what differs; a run back in the font of an outer one closes those inside it. Each run's <A>, <B>, <I>
+// and <U> are its own.
+class RunWriter {
+public:
+    RunWriter(std::string& out, const FieldFormat& outer) : out_(out) { fonts_.push_back(outer); }
+    ~RunWriter() {
+        for (size_t i = 1; i < fonts_.size(); ++i) {
+            out_ += "</FONT>";
+        }
+    }
+
+    void Write(const FieldFormat& f, const std::string& text) {
+        auto level = std::find_if(fonts_.begin(), fonts_.end(), [&](const FieldFormat& o) { return SameFont(o, f); });
+        if (level != fonts_.end()) {
+            while (&fonts_.back() != &*level) {
+                out_ += "</FONT>";
+                fonts_.pop_back();
+            }
+        } else {
+            const FieldFormat& in = fonts_.back();
+            std::string font;
+            if (f.font != in.font) {
+                font += " FACE=\"" + f.font + "\"";
+            }
+            if (f.size != in.size) {
+                font += " SIZE=\"" + Num(f.size) + "\"";
+            }
+            if (f.color != in.color) {
+                font += " COLOR=\"" + Color(f.color) + "\"";
+            }
+            if (f.letterSpacing != in.letterSpacing) {
+                font += " LETTERSPACING=\"" + Num(f.letterSpacing) + "\"";
+            }
+            if (f.kerning != in.kerning) {
+                font += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
+            }
+            out_ += "<FONT" + font + ">";
+            fonts_.push_back(f);
+        }
+        std::string close;
+        if (!f.url.empty()) {
+            out_ += "<A HREF=\"" + f.url + "\" TARGET=\"" + f.target + "\">";
+            close = "</A>";
+        }
+        for (const auto& [on, tag] : {std::pair{f.bold, "B"}, std::pair{f.italic, "I"}, std::pair{f.underline, "U"}}) {
+            if (on) {
+                out_ += std::string("<") + tag + ">";
+                close = std::string("</") + tag + ">" + close;
+            }
+        }
+        Escape(out_, text);
+        out_ += close;
+    }
+
+private:
+    std::string& out_;
+    std::vector<FieldFormat> fonts_;
+};
+
+}  // namespace
+
+std::string RichToHtml(const RichText& rich) {
+    std::string out;
+    if (rich.text.empty()) {
+        return out;
+    }
+    for (const RichText::Paragraph& p : rich.Paragraphs()) {
+        const FieldFormat& pf = rich.At(p.begin < p.end ? p.begin : p.end);
+        std::string block;
+        for (const auto& [value, attribute] :
+             {std::pair{pf.leftMargin, "LEFTMARGIN"}, std::pair{pf.rightMargin, "RIGHTMARGIN"},
+              std::pair{pf.indent, "INDENT"}, std::pair{pf.leading, "LEADING"},
+              std::pair{pf.blockIndent, "BLOCKINDENT"}}) {
+            if (value != 0) {
+                block += std::string(" ") + attribute + "=\"" + Num(value) + "\"";
+            }
+        }
+        if (!pf.tabStops.empty()) {
+            std::string stops;
+            for (double t : pf.tabStops) {
+                stops += (stops.empty() ? "" : ",") + Num(t);
+            }
+            block += " TABSTOPS=\"" + stops + "\"";
+        }
+        if (!block.empty()) {
+            out += "<TEXTFORMAT" + block + ">";
+        }
+        out += pf.bullet ? "<LI>" : "<P ALIGN=\"" + Upper(pf.align) + "\">";
+        out += "<FONT FACE=\"" + pf.font + "\" SIZE=\"" + Num(pf.size) + "\" COLOR=\"" + Color(pf.color) +
+               "\" LETTERSPACING=\"" + Num(pf.letterSpacing) + "\" KERNING=\"" + (pf.kerning ? "1" : "0") + "\">";
+        // The runs of the paragraph; its newline is written as an empty run when its format is another than the
+        // text before it (always, for an empty paragraph).
+        {
+            RunWriter runs(out, pf);
+            size_t at = p.begin;
+            while (at < p.end) {
+                const FieldFormat& f = rich.At(at);
+                size_t end = at + 1;
+                while (end < p.end && &rich.At(end) == &f) {
+                    ++end;
+                }
+                runs.Write(f, avm1::FromUtf16(rich.text.substr(at, end - at)));
+                at = end;
+            }
+            if (p.closed && (p.begin == p.end || !SameCharacterFormat(rich.At(p.end), rich.At(p.end - 1)))) {
+                runs.Write(rich.At(p.end), "");
+            }
+        }
+        out += "</FONT>";
+        out += pf.bullet ? "</LI>" : "</P>";
+        if (!block.empty()) {
+            out += "</TEXTFORMAT>";
+        }
     }
     return out;
 }

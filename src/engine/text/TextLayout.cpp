@@ -1,9 +1,10 @@
 // Text layout. Device fonts have fixed metrics (the shapes of the system's fonts are not known here): an ascent of
-// 0.9 EM, a descent of 0.22 EM and advances by character class. Embedded fonts use their layout tables, or their
-// glyphs' extents when they have none.
+// 0.9 EM, a descent of 0.22 EM and advances by character class. Embedded fonts use their layout tables (each
+// advance, the ascent and the descent cut down to whole twips), or their glyphs' extents when they have none.
 #include "engine/text/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::text {
 
@@ -32,8 +33,9 @@ double DeviceAdvance(char16_t c) {
 
 Metrics FontMetrics(const Style& style) {
     if (OwnOutlines(style) && style.font->hasLayout) {
+        // Whole twips, cut down.
         const double k = style.size / style.font->emSquare;
-        return {style.font->ascent * k, style.font->descent * k};
+        return {std::floor(style.font->ascent * k), std::floor(style.font->descent * k)};
     }
     return {style.size * 0.9, style.size * 0.22};
 }
@@ -49,7 +51,7 @@ double Advance(const Style& style, char16_t c) {
         return c == u' ' ? f.emSquare / 4 * k : 0;
     }
     if (f.hasLayout && static_cast<size_t>(g) < f.advances.size()) {
-        return f.advances[static_cast<size_t>(g)] * k;
+        return std::floor(f.advances[static_cast<size_t>(g)] * k);  // whole twips, cut down
     }
     // No layout: the glyph's extent and a little space after it.
     const swf::Rect& b = f.glyphs[static_cast<size_t>(g)].bounds;
@@ -85,12 +87,8 @@ Layout LayOut(const std::u16string& text, const Style& style) {
                 size_t cut = lastSpace != std::u16string_view::npos ? lastSpace : line.size();
                 std::vector<PlacedGlyph> rest(line.begin() + static_cast<ptrdiff_t>(cut), line.end());
                 line.resize(cut);
-                double w = 0;
-                for (const PlacedGlyph& g : line) {
-                    if (g.ch != u' ') {
-                        w = g.x + Advance(style, g.ch);
-                    }
-                }
+                // The width counts the space the line was broken at.
+                const double w = line.empty() ? 0 : line.back().x + Advance(style, line.back().ch);
                 lines.push_back(std::move(line));
                 widths.push_back(w);
                 firstOfParagraph.push_back(first);
@@ -113,19 +111,14 @@ Layout LayOut(const std::u16string& text, const Style& style) {
                 lastSpace = line.size();
             }
         }
-        double w = 0;
-        for (const PlacedGlyph& g : line) {
-            if (g.ch != u' ' || !wrap) {
-                w = g.x + Advance(style, g.ch);
-            }
-        }
+        const double w = line.empty() ? 0 : line.back().x + Advance(style, line.back().ch);
         lines.push_back(std::move(line));
         widths.push_back(w);
         firstOfParagraph.push_back(first);
         if (end >= text.size()) {
             break;
         }
-        at = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+        at = end + 1;  // "\r\n" is two line breaks, as each stands for one
     }
 
     const double lineHeight = m.ascent + m.descent + style.leading;
@@ -145,8 +138,10 @@ Layout LayOut(const std::u16string& text, const Style& style) {
         out.textWidth = std::max(out.textWidth, l.width);
         out.lines.push_back(std::move(l));
     }
+    // The leading counts between lines; a text of one line is measured with its leading.
     if (!text.empty()) {
-        out.textHeight = lineHeight * static_cast<double>(out.lines.size()) - style.leading;
+        out.textHeight =
+            lineHeight * static_cast<double>(out.lines.size()) - (out.lines.size() > 1 ? style.leading : 0);
     }
     return out;
 }

@@ -52,7 +52,7 @@ struct Layout {
     double textHeight = 0;  // all lines with the leading between them
 };
 
-// Newlines are "\r", "\n" or both; a single-line field keeps its text on one line unless it holds newlines.
+// Newlines are "\r" or "\n" ("\r\n" is two); a single-line field keeps its text on one line unless it holds newlines.
 Layout LayOut(const std::u16string& text, const Style& style);
 
 }  // namespace engine::text
