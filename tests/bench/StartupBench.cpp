@@ -5,8 +5,10 @@
 // sides (the started process's own time at its first paint, plus the extraction's), which a busy machine's waiting
 // for a core does not stretch.
 //
-//     startup_bench [--rounds N] [--items N] [--item-kb K]
+//     startup_bench [--rounds N] [--items N] [--item-kb K] [--trace-log FILE]
 //
+// --trace-log appends each round's start-up trace of the player, as written, to FILE after a line "round N": the
+// steps on the performance counter's clock, to be laid beside a profile of the same run.
 // The empty window is startup_empty_window.exe beside it.
 #include <windows.h>
 
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
     int rounds = 9;
     int items = 20;
     size_t itemKb = 64;
+    std::string traceLog;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--rounds") {
@@ -126,6 +129,8 @@ int main(int argc, char** argv) {
             items = std::max(0, std::atoi(argv[i + 1]));
         } else if (a == "--item-kb") {
             itemKb = size_t(std::max(1, std::atoi(argv[i + 1])));
+        } else if (a == "--trace-log") {
+            traceLog = argv[i + 1];
         }
     }
     TestFolder folder;
@@ -167,6 +172,13 @@ int main(int argc, char** argv) {
         if (!painted) {
             failed = true;
             return 0.0;
+        }
+        if (!traceLog.empty()) {
+            std::ofstream log(traceLog, std::ios::app);
+            log << "round " << playerMs.size() + 1 << "\n";
+            for (const TraceLine& line : ReadTrace(trace)) {
+                log << line.micros << ' ' << line.cpuMicros << ' ' << line.step << '\n';
+            }
         }
         for (const TraceLine& line : ReadTrace(trace)) {
             if (!steps.count(line.step)) {
