@@ -7,8 +7,9 @@
 //
 //     startup_bench [--rounds N] [--items N] [--item-kb K] [--trace-log FILE]
 //
-// --trace-log appends each round's start-up trace of the player, as written, to FILE after a line "round N": the
-// steps on the performance counter's clock, to be laid beside a profile of the same run.
+// --trace-log appends each round's start-up trace of the player, as written, to FILE after a line "round N", and
+// that of the empty window after "round N empty window": the steps on the performance counter's clock, to be laid
+// beside a profile of the same run.
 // The empty window is startup_empty_window.exe beside it.
 #include <windows.h>
 
@@ -218,6 +219,13 @@ int main(int argc, char** argv) {
         extractMs.push_back(double(extracted - extractStart) / 1000);
         baselineMs.push_back(emptyMs.back() + extractMs.back());
         emptyCpu.push_back(double(painted->cpuMicros) / 1000);
+        if (!traceLog.empty()) {
+            std::ofstream log(traceLog, std::ios::app);
+            log << "round " << emptyMs.size() << " empty window\n";
+            for (const TraceLine& line : ReadTrace(trace)) {
+                log << line.micros << ' ' << line.cpuMicros << ' ' << line.step << '\n';
+            }
+        }
         for (const TraceLine& line : ReadTrace(trace)) {
             if (line.step == "entry") {
                 emptyEntryMs.push_back(double(line.micros - start) / 1000);
