@@ -2,7 +2,10 @@
 #include "hooks/DrawingRules.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace hooks {
 
@@ -37,6 +40,29 @@ size_t ScanAlignedWords(const ScanRequest& request, std::span<const AddressRange
     if (request.limit == 0) {
         return 0;
     }
+    std::vector<uint64_t> targets;
+    for (uintptr_t t : request.targets) {
+        targets.push_back(width == 8 ? uint64_t(t) : uint32_t(t));
+    }
+    // A word is compared with the targets only when its byte at `index` is one of theirs there: the position where
+    // the targets take the fewest values, avoiding the bytes code and data are full of (0x00 and 0xFF).
+    size_t index = 0;
+    std::array<bool, 256> wanted{};
+    size_t bestScore = SIZE_MAX;
+    for (size_t i = 0; i < width; ++i) {
+        std::array<bool, 256> seen{};
+        size_t score = 0;
+        for (uint64_t t : targets) {
+            const uint8_t b = uint8_t(t >> (8 * i));
+            score += seen[b] ? 0 : (b == 0x00 || b == 0xFF ? 1000 : 1);
+            seen[b] = true;
+        }
+        if (score < bestScore) {
+            bestScore = score;
+            index = i;
+            wanted = seen;
+        }
+    }
     for (const AddressRange& range : readable) {
         const uintptr_t from = std::max(range.begin, request.begin);
         const uintptr_t to = std::min(range.end, request.end);
@@ -54,9 +80,11 @@ size_t ScanAlignedWords(const ScanRequest& request, std::span<const AddressRange
                 std::memcpy(&v, reinterpret_cast<const void*>(p), 4);
                 value = v;
             }
-            for (size_t t = 0; t < request.targets.size(); ++t) {
-                const uint64_t target = width == 8 ? uint64_t(request.targets[t]) : uint32_t(request.targets[t]);
-                if (value == target) {
+            if (!wanted[uint8_t(value >> (8 * index))]) {
+                continue;
+            }
+            for (size_t t = 0; t < targets.size(); ++t) {
+                if (value == targets[t]) {
                     match(p, t);
                     if (++count >= request.limit) {
                         return count;

@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hooks {
 
 uintptr_t ScanWindowEnd(uintptr_t moduleBase, size_t windowSize, uintptr_t programBase, size_t width) {
@@ -36,11 +40,12 @@ uintptr_t NextPageAfter(uintptr_t lastByte) {
 
 namespace {
 
-// The byte of a stored address the scan searches for with memchr: the position within the value where the targets
-// have the fewest distinct values, avoiding the bytes code and data are full of (0x00 and 0xFF).
+// The byte of a stored address the scan searches for: the position within the value where the targets have the
+// fewest distinct values, avoiding the bytes code and data are full of (0x00 and 0xFF).
 struct Anchor {
     size_t index = 0;
     std::vector<uint8_t> values;
+    std::array<bool, 256> isValue{};
 };
 
 Anchor ChooseAnchor(std::span<const uintptr_t> targets, size_t width) {
@@ -63,10 +68,66 @@ Anchor ChooseAnchor(std::span<const uintptr_t> targets, size_t width) {
             bestScore = score;
             best.index = index;
             best.values = std::move(values);
+            best.isValue = seen;
         }
     }
     return best;
 }
+
+// Finds the first byte in [from, end) that is one of the anchor's values, or null: one pass over the memory whatever
+// the number of values, 64 bytes a step where the processor has the vector instructions (the C library's own byte
+// search is a plain loop on some systems).
+class AnchorSearch {
+public:
+    explicit AnchorSearch(const Anchor& anchor) : anchor_(anchor) {
+#if defined(__SSE2__)
+        for (uint8_t value : anchor.values) {
+            needles_[count_++] = _mm_set1_epi8(static_cast<char>(value));
+        }
+#endif
+    }
+
+    const uint8_t* Find(const uint8_t* from, const uint8_t* end) const {
+#if defined(__SSE2__)
+        while (end - from >= 64) {
+            const __m128i any =
+                _mm_or_si128(_mm_or_si128(Hits(from), Hits(from + 16)), _mm_or_si128(Hits(from + 32), Hits(from + 48)));
+            if (_mm_movemask_epi8(any)) {
+                break;  // the sixteen-byte steps below find which byte
+            }
+            from += 64;
+        }
+        while (end - from >= 16) {
+            if (const int mask = _mm_movemask_epi8(Hits(from))) {
+                return from + __builtin_ctz(static_cast<unsigned>(mask));
+            }
+            from += 16;
+        }
+#endif
+        for (; from < end; ++from) {
+            if (anchor_.isValue[*from]) {
+                return from;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128i Hits(const uint8_t* at) const {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i hit = _mm_cmpeq_epi8(block, needles_[0]);
+        for (size_t i = 1; i < count_; ++i) {
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, needles_[i]));
+        }
+        return hit;
+    }
+
+    __m128i needles_[256];
+    size_t count_ = 0;
+#endif
+    const Anchor& anchor_;
+};
 
 }  // namespace
 
@@ -91,11 +152,10 @@ size_t ScanForAddresses(const ScanRequest& request, std::span<const AddressRange
     for (uintptr_t t : request.targets) {
         targets.push_back(width == 8 ? uint64_t(t) : uint32_t(t));
     }
-    // Every offset is considered, but only offsets whose anchor byte matches are read whole: memchr finds those, one
-    // stream per distinct anchor value, merged so that the offsets are visited in ascending order.
+    // Every offset is considered, but only offsets whose anchor byte is one of the targets' are read whole; they are
+    // found in ascending order by one search for any of those byte values.
     const Anchor anchor = ChooseAnchor(request.targets, width);
-    const size_t streams = anchor.values.size();
-    std::vector<const uint8_t*> next(streams);
+    const AnchorSearch search(anchor);
 
     size_t count = 0;
     size_t range = 0;
@@ -110,27 +170,17 @@ size_t ScanForAddresses(const ScanRequest& request, std::span<const AddressRange
             // Offsets p up to `stop` hold values wholly inside this range.
             const uintptr_t stop = std::min(request.end, ranges[range].end - width + 1);
             const auto* searchEnd = reinterpret_cast<const uint8_t*>(stop + anchor.index);
-            auto find = [&](size_t s, uintptr_t from) {
+            auto find = [&](uintptr_t from) {
                 const auto* at = reinterpret_cast<const uint8_t*>(from + anchor.index);
-                next[s] = at < searchEnd
-                              ? static_cast<const uint8_t*>(std::memchr(at, anchor.values[s], size_t(searchEnd - at)))
-                              : nullptr;
+                return at < searchEnd ? search.Find(at, searchEnd) : nullptr;
             };
-            for (size_t s = 0; s < streams; ++s) {
-                find(s, p);
-            }
+            const uint8_t* next = find(p);
             while (true) {
-                size_t first = streams;
-                for (size_t s = 0; s < streams; ++s) {
-                    if (next[s] && (first == streams || next[s] < next[first])) {
-                        first = s;
-                    }
-                }
-                if (first == streams) {
+                if (!next) {
                     p = stop;
                     break;
                 }
-                const uintptr_t at = reinterpret_cast<uintptr_t>(next[first]) - anchor.index;
+                const uintptr_t at = reinterpret_cast<uintptr_t>(next) - anchor.index;
                 const uint64_t value = ReadValue(at, width);
                 for (size_t t = 0; t < targets.size(); ++t) {
                     if (value != targets[t]) {
@@ -149,7 +199,7 @@ size_t ScanForAddresses(const ScanRequest& request, std::span<const AddressRange
                     p = at;
                     break;
                 }
-                find(first, at + 1);
+                next = find(at + 1);
             }
             if (!skipPage) {
                 continue;  // p now stands where a value would run past the range: checked above next time

@@ -243,6 +243,11 @@ void FlashControl::UpdateCursor(POINT point) {
 }
 
 void FlashControl::PollKeys() {
+    // The keys are polled for the call log only: each query is a round trip to the window system, 248 of them a
+    // frame, which a control whose log is off has no reason to pay.
+    if (!LogEnabled()) {
+        return;
+    }
     std::string line = "keys down";
     for (int key = 8; key <= 255; ++key) {
         if (GetKeyState(key) < 0) {

@@ -5,8 +5,11 @@
 // sides (the started process's own time at its first paint, plus the extraction's), which a busy machine's waiting
 // for a core does not stretch.
 //
-//     startup_bench [--rounds N] [--items N] [--item-kb K]
+//     startup_bench [--rounds N] [--items N] [--item-kb K] [--trace-log FILE]
 //
+// --trace-log appends each round's start-up trace of the player, as written, to FILE after a line "round N", and
+// that of the empty window after "round N empty window": the steps on the performance counter's clock, to be laid
+// beside a profile of the same run.
 // The empty window is startup_empty_window.exe beside it.
 #include <windows.h>
 
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     int rounds = 9;
     int items = 20;
     size_t itemKb = 64;
+    std::string traceLog;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--rounds") {
@@ -126,6 +130,8 @@ int main(int argc, char** argv) {
             items = std::max(0, std::atoi(argv[i + 1]));
         } else if (a == "--item-kb") {
             itemKb = size_t(std::max(1, std::atoi(argv[i + 1])));
+        } else if (a == "--trace-log") {
+            traceLog = argv[i + 1];
         }
     }
     TestFolder folder;
@@ -168,6 +174,13 @@ int main(int argc, char** argv) {
             failed = true;
             return 0.0;
         }
+        if (!traceLog.empty()) {
+            std::ofstream log(traceLog, std::ios::app);
+            log << "round " << playerMs.size() + 1 << "\n";
+            for (const TraceLine& line : ReadTrace(trace)) {
+                log << line.micros << ' ' << line.cpuMicros << ' ' << line.step << '\n';
+            }
+        }
         for (const TraceLine& line : ReadTrace(trace)) {
             if (!steps.count(line.step)) {
                 stepOrder.push_back(line.step);
@@ -206,6 +219,13 @@ int main(int argc, char** argv) {
         extractMs.push_back(double(extracted - extractStart) / 1000);
         baselineMs.push_back(emptyMs.back() + extractMs.back());
         emptyCpu.push_back(double(painted->cpuMicros) / 1000);
+        if (!traceLog.empty()) {
+            std::ofstream log(traceLog, std::ios::app);
+            log << "round " << emptyMs.size() << " empty window\n";
+            for (const TraceLine& line : ReadTrace(trace)) {
+                log << line.micros << ' ' << line.cpuMicros << ' ' << line.step << '\n';
+            }
+        }
         for (const TraceLine& line : ReadTrace(trace)) {
             if (line.step == "entry") {
                 emptyEntryMs.push_back(double(line.micros - start) / 1000);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "hooks/DrawingRules.h"
@@ -86,6 +87,54 @@ TEST(DrawingRules, AlignedWordScanCountsEveryMatchUpToTheLimit) {
         const hooks::AddressRange holes[] = {{base + width, base + width * 9}, {base + width * 10, base + 256}};
         EXPECT_EQ(hooks::ScanAlignedWords(request, holes, record), 2u);
         EXPECT_EQ(found, (std::vector<std::pair<size_t, size_t>>{{width * 3, 1}, {width * 20, 1}}));
+    }
+}
+
+// Against comparing every word with every target: words built from the targets' own bytes, so that most of them
+// share some byte with a target without being one, and targets that share bytes with each other.
+TEST(DrawingRules, AlignedScanFindsWhatComparingEveryWordFinds) {
+    for (const size_t width : {size_t(4), size_t(8)}) {
+        SCOPED_TRACE(width);
+        std::vector<uintptr_t> targets;
+        for (uint64_t i = 0; i < 10; ++i) {
+            const uint64_t value = width == 8 ? 0x00007FF800000000ull | (0x10 + i % 3) << 24 | (i * 0x2345 & 0xFFFF)
+                                              : 0x7C000000u | (0x10 + i % 3) << 16 | (i * 0x2345 & 0xFFFF);
+            targets.push_back(uintptr_t(value));
+        }
+        std::vector<uint64_t> words(4096);
+        std::mt19937 random{static_cast<unsigned>(width)};
+        auto* bytes = reinterpret_cast<uint8_t*>(words.data());
+        for (size_t i = 0; i < words.size() * sizeof(uint64_t); ++i) {
+            bytes[i] = uint8_t(targets[random() % targets.size()] >> (8 * (random() % width)));
+        }
+        for (size_t offset = 0; offset + width <= words.size() * sizeof(uint64_t);
+             offset += width * (1 + random() % 9)) {
+            const uintptr_t t = targets[random() % targets.size()];
+            std::memcpy(bytes + offset, &t, width);
+        }
+        const uintptr_t base = reinterpret_cast<uintptr_t>(bytes);
+        std::vector<std::pair<size_t, size_t>> expected;
+        for (size_t offset = 0; offset + width <= words.size() * sizeof(uint64_t); offset += width) {
+            uint64_t value = 0;
+            std::memcpy(&value, bytes + offset, width);
+            for (size_t t = 0; t < targets.size(); ++t) {
+                if (value == (width == 8 ? uint64_t(targets[t]) : uint32_t(targets[t]))) {
+                    expected.push_back({offset, t});
+                    break;
+                }
+            }
+        }
+        ASSERT_GT(expected.size(), 500u);
+        hooks::ScanRequest request;
+        request.begin = base;
+        request.end = base + words.size() * sizeof(uint64_t);
+        request.targets = targets;
+        request.limit = 100000;
+        request.width = width;
+        std::vector<std::pair<size_t, size_t>> found;
+        const hooks::AddressRange all[] = {{request.begin, request.end}};
+        hooks::ScanAlignedWords(request, all, [&](uintptr_t at, size_t t) { found.push_back({size_t(at - base), t}); });
+        EXPECT_EQ(found, expected);
     }
 }
 

@@ -2,8 +2,10 @@
 // widths, the limit, unreadable and unwritable pages, and the window pulled back before the program's own image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "hooks/ImportScan.h"
@@ -121,6 +123,57 @@ TEST(ImportScan, SearchThroughALaterByteKeepsTheRangeBorders) {
     m.Put(5, b, 4);
     const std::vector<AddressRange> readable{{m.base, m.base + 4096 - 2}, {m.base + 2 * 4096, m.base + 3 * 4096}};
     EXPECT_EQ(Scan(m, {a, b}, 4, 15, readable), (std::vector<size_t>{5, 2 * 4096, 3 * 4096 - 4}));
+}
+
+// Against the plain reading of every offset: random bytes full of partial matches (the searched byte without the rest
+// of the value), many targets whose searched bytes differ, values planted at every position within and across
+// sixteen-byte blocks and page borders.
+TEST(ImportScan, FindsWhatReadingEveryOffsetFinds) {
+    for (size_t width : {size_t(4), size_t(8)}) {
+        if (width > sizeof(uintptr_t)) {
+            continue;
+        }
+        Module m(6);
+        std::mt19937 random{static_cast<unsigned>(width)};
+        std::vector<uintptr_t> targets;
+        for (uint64_t i = 0; i < 9; ++i) {
+            // Every byte that is neither 0x00 nor 0xFF takes four values or more among the targets.
+            const uint64_t value = width == 8
+                                       ? (0x7Cull + i % 4) << 40 | (0xF0ull + i % 5) << 32 | (0x10 + i) << 24 |
+                                             (0x20 + i % 6) << 16 | (0x30 + i % 7) << 8 | (0x40 + i)
+                                       : (0x70 + i % 4) << 24 | (0x80 + i % 5) << 16 | (0x20 + i % 6) << 8 | (0x40 + i);
+            targets.push_back(uintptr_t(value));
+        }
+        auto* bytes = reinterpret_cast<uint8_t*>(m.base);
+        // Mostly the targets' own bytes, so that most offsets look like a start of one of them.
+        for (size_t i = 0; i < m.size; ++i) {
+            const uint64_t t = targets[random() % targets.size()];
+            bytes[i] = random() % 4 ? uint8_t(t >> (8 * (random() % width))) : uint8_t(random());
+        }
+        for (size_t offset = 0; offset + width <= m.size; offset += 1 + random() % 37) {
+            m.Put(offset, targets[random() % targets.size()], width);
+        }
+        // Page 1 unreadable; the last two ranges meet, so values across their border count.
+        const std::vector<AddressRange> readable{
+            {m.base, m.base + 4096}, {m.base + 2 * 4096, m.base + 4 * 4096}, {m.base + 4 * 4096, m.base + 6 * 4096}};
+        std::vector<size_t> expected;
+        for (const AddressRange r :
+             {AddressRange{m.base, m.base + 4096}, AddressRange{m.base + 2 * 4096, m.base + m.size}}) {
+            for (uintptr_t at = r.begin; at + width <= r.end; ++at) {
+                uint64_t value = 0;
+                std::memcpy(&value, reinterpret_cast<const void*>(at), width);
+                if (std::find(targets.begin(), targets.end(), uintptr_t(value)) != targets.end() &&
+                    (width == 8 || value <= UINT32_MAX)) {
+                    expected.push_back(at - m.base);
+                }
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_GT(expected.size(), 200u) << width;
+        EXPECT_EQ(Scan(m, targets, width, 100000, readable), expected) << width;
+        EXPECT_EQ(Scan(m, targets, width, 50, readable), std::vector<size_t>(expected.begin(), expected.begin() + 50))
+            << width;
+    }
 }
 
 TEST(ImportScan, WindowStopsBeforeTheProgramsOwnImage) {
