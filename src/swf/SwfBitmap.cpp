@@ -1,7 +1,6 @@
 // Bitmap characters decoded into premultiplied pixels: JPEG (libjpeg, with the movie's shared tables and an
 // optional zlib alpha plane), PNG and GIF in the JPEG tags (SwfImage), and the zlib-compressed lossless formats
 // (colour-mapped, 15-bit, 24-bit and 32-bit).
-#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -13,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "swf/SwfImage.h"
+#include "swf/SwfInflate.h"
 #include "swf/SwfMovie.h"
 
 namespace swf {
@@ -30,35 +30,13 @@ void CheckSize(uint32_t width, uint32_t height) {
     }
 }
 
-// Exactly `size` bytes inflated from a zlib stream; the buffer grows only as data arrives, so a large size over a
-// short stream claims little memory.
+// Exactly `size` bytes inflated from a zlib stream.
 std::vector<uint8_t> InflateExactly(std::span<const uint8_t> in, size_t size, const char* what) {
-    std::vector<uint8_t> out(std::min<size_t>(size, 64 * 1024));
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        throw FormatError("zlib initialisation failed");
-    }
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    size_t produced = 0;
-    int rc = Z_OK;
-    while (produced < size) {
-        z.next_out = out.data() + produced;
-        z.avail_out = static_cast<uInt>(out.size() - produced);
-        rc = inflate(&z, Z_NO_FLUSH);
-        produced = out.size() - z.avail_out;
-        if (rc != Z_OK) {
-            break;
-        }
-        if (produced == out.size() && out.size() < size) {
-            out.resize(std::min(size, out.size() * 2));
-        }
-    }
-    inflateEnd(&z);
-    if (produced < size) {
+    Inflated inflated = InflateUpTo(in, size);
+    if (inflated.bytes.size() < size) {
         throw FormatError(std::string(what) + " is damaged or shorter than the bitmap");
     }
-    return out;
+    return std::move(inflated.bytes);
 }
 
 // DefineBitsLossless (colours straight, opaque) and DefineBitsLossless2 (premultiplied colours with alpha).

@@ -2,7 +2,7 @@
 // the data's end and every size against the bitmap limit before memory is claimed.
 #include "swf/SwfImage.h"
 
-#include <zlib.h>
+#include "swf/SwfInflate.h"
 
 #include <algorithm>
 #include <array>
@@ -30,34 +30,6 @@ void CheckImageSize(uint64_t width, uint64_t height) {
 
 uint32_t Be32(std::span<const uint8_t> d, size_t at) {
     return (uint32_t{d[at]} << 24) | (uint32_t{d[at + 1]} << 16) | (uint32_t{d[at + 2]} << 8) | d[at + 3];
-}
-
-// Up to `size` bytes inflated from a zlib stream; the buffer grows as data arrives. Fewer bytes when the stream
-// ends or breaks early.
-std::vector<uint8_t> InflateUpTo(std::span<const uint8_t> in, size_t size) {
-    std::vector<uint8_t> out(std::min<size_t>(size, 64 * 1024));
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        throw FormatError("zlib initialisation failed");
-    }
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    size_t produced = 0;
-    while (produced < size) {
-        z.next_out = out.data() + produced;
-        z.avail_out = static_cast<uInt>(out.size() - produced);
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        produced = out.size() - z.avail_out;
-        if (rc != Z_OK) {
-            break;
-        }
-        if (produced == out.size() && out.size() < size) {
-            out.resize(std::min(size, out.size() * 2));
-        }
-    }
-    inflateEnd(&z);
-    out.resize(produced);
-    return out;
 }
 
 uint8_t Paeth(int a, int b, int c) {
@@ -262,7 +234,7 @@ void DecodePngImage(std::span<const uint8_t> data, Bitmap& out) {
             total += h * (1 + (w * bitsPerPixel + 7) / 8);
         }
     }
-    std::vector<uint8_t> raw = InflateUpTo(idat, total);
+    std::vector<uint8_t> raw = InflateUpTo(idat, total).bytes;
     if (raw.size() < total) {
         throw FormatError("PNG image data is damaged or shorter than the image");
     }

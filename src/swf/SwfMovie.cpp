@@ -2,8 +2,7 @@
 #include "swf/SwfMovie.h"
 
 #include "swf/SwfFont.h"
-
-#include <zlib.h>
+#include "swf/SwfInflate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,32 +20,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 std::vector<uint8_t> Inflate(std::span<const uint8_t> in, uint32_t expected) {
-    // The output grows as data arrives: a large length field over a small stream claims little memory.
-    std::vector<uint8_t> out(std::min<uint32_t>(expected, 256 * 1024));
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        throw FormatError("zlib initialisation failed");
-    }
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    size_t produced = 0;
-    int rc = Z_OK;
-    for (;;) {
-        z.next_out = out.data() + produced;
-        z.avail_out = static_cast<uInt>(out.size() - produced);
-        rc = inflate(&z, Z_NO_FLUSH);
-        produced = out.size() - z.avail_out;
-        if (rc != Z_OK || produced < out.size() || out.size() == expected) {
-            break;
-        }
-        out.resize(std::min<size_t>(static_cast<size_t>(expected), out.size() * 2));
-    }
-    inflateEnd(&z);
     // A stream that ends early or is damaged leaves the movie short of its declared length.
-    if ((rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR) || produced != expected) {
+    Inflated inflated = InflateUpTo(in, expected);
+    if (inflated.broken || inflated.bytes.size() != expected) {
         throw FormatError("compressed movie is damaged or truncated");
     }
-    return out;
+    return std::move(inflated.bytes);
 }
 
 Gradient ReadGradient(BitReader& r, int version, bool focal) {
