@@ -162,6 +162,17 @@ void Mixer::Envelope(const swf::SoundInfo& info, uint64_t pos44, float& left, fl
 void Mixer::Mix(int16_t* out, size_t frames) {
     scratch_.assign(frames * 2, 0.0f);
     const Transform* global = TransformOf(kGlobalOwner);
+    // One sample pair through its owner's transform and the global one, onto the mix.
+    auto add = [&](size_t i, float left, float right, const Transform* own) {
+        if (own) {
+            Apply(*own, left, right);
+        }
+        if (global) {
+            Apply(*global, left, right);
+        }
+        scratch_[2 * i] += left;
+        scratch_[2 * i + 1] += right;
+    };
     for (Channel& c : channels_) {
         const Pcm& pcm = *c.pcm;
         const uint64_t half = HalfRate(pcm.rate);
@@ -177,14 +188,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
                 left *= envLeft / 32768.0f;
                 right *= envRight / 32768.0f;
             }
-            if (own) {
-                Apply(*own, left, right);
-            }
-            if (global) {
-                Apply(*global, left, right);
-            }
-            scratch_[2 * i] += left;
-            scratch_[2 * i + 1] += right;
+            add(i, left, right, own);
             if (++c.pos44 >= c.end44) {
                 c.pos44 = c.start44;
                 --c.loopsLeft;
@@ -206,14 +210,7 @@ void Mixer::Mix(int16_t* out, size_t frames) {
             const size_t at = static_cast<size_t>(index - s.dropped) * channels;
             float left = s.samples[at];
             float right = channels == 2 ? s.samples[at + 1] : left;
-            if (own) {
-                Apply(*own, left, right);
-            }
-            if (global) {
-                Apply(*global, left, right);
-            }
-            scratch_[2 * i] += left;
-            scratch_[2 * i + 1] += right;
+            add(i, left, right, own);
             ++s.pos44;
         }
     }
