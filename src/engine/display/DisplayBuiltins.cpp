@@ -455,6 +455,39 @@ bool ShapeHolds(const swf::Shape& shape, double x, double y) {
     return false;
 }
 
+// Whether (x, y) in a static text's placement lies in one of its glyphs' outlines; text in a device font (no
+// outlines) counts by the box of each run (its advances wide, its height up from the baseline).
+bool StaticTextHolds(const swf::Movie& movie, const swf::StaticText& text, double x, double y) {
+    swf::Matrix inverse;
+    if (!Invert(text.matrix, inverse)) {
+        return false;
+    }
+    double tx, ty;
+    inverse.Apply(x, y, tx, ty);
+    for (const swf::TextRun& run : text.runs) {
+        auto found = movie.fonts.find(run.fontId);
+        if (found == movie.fonts.end() || run.height == 0) {
+            continue;
+        }
+        const swf::Font& font = found->second;
+        const double scale = run.height / font.emSquare;
+        double at = run.x;
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            const double advance = i < run.advances.size() ? run.advances[i] : 0;
+            if (!font.HasOutlines()) {
+                if (tx >= at && tx <= at + advance && ty <= run.y && ty >= run.y - run.height) {
+                    return true;
+                }
+            } else if (run.glyphs[i] < font.glyphs.size() &&
+                       ShapeHolds(font.glyphs[run.glyphs[i]], (tx - at) / scale, (ty - run.y) / scale)) {
+                return true;
+            }
+            at += advance;
+        }
+    }
+    return false;
+}
+
 bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y, int level, bool asMask = false);
 
 // Whether a point in the root's space falls on what a mask draws (the mask placed in its own parent).
@@ -518,6 +551,16 @@ bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y
     if (c->kind == swf::CharacterKind::kShape) {
         auto it = movie.shapes.find(c->characterId);
         if (it != movie.shapes.end() && ShapeHolds(it->second, lx, ly)) {
+            return true;
+        }
+    } else if (c->kind == swf::CharacterKind::kText) {
+        auto it = movie.texts.find(c->characterId);
+        if (it != movie.texts.end() && StaticTextHolds(movie, it->second, lx, ly)) {
+            return true;
+        }
+    } else if (c->kind == swf::CharacterKind::kMorphShape) {
+        auto it = movie.morphs.find(c->characterId);
+        if (it != movie.morphs.end() && ShapeHolds(swf::MorphAt(it->second, c->ratio / 65535.0), lx, ly)) {
             return true;
         }
     } else if (c->kind != swf::CharacterKind::kSprite && c->kind != swf::CharacterKind::kButton) {
