@@ -46,6 +46,9 @@ swf::ColorTransform MaskColor() {
     return t;
 }
 
+// Masks inside masks beyond this many limit nothing more.
+constexpr int kMaxMaskNesting = 16;
+
 struct Painter {
     Player& player;
     const swf::Movie& movie;
@@ -54,6 +57,7 @@ struct Painter {
     bool antialias;
     swf::Rasterizer raster;
     swf::Matrix view;  // stage twips to surface pixels
+    int masks = 0;     // masks being drawn through, one inside another
 
     // `asMask`: the clip is drawn to give a mask's coverage, though it is a mask (and even when hidden).
     void Draw(Clip* c, const swf::Matrix& toPixels, const swf::ColorTransform& cx, int level, bool asMask = false) {
@@ -93,7 +97,11 @@ struct Painter {
         if (c->kind == swf::CharacterKind::kText || c->kind == swf::CharacterKind::kEditText) {
             DrawText(raster, c, m, color, surface, clip, antialias, {});
         }
-        if (c->children.empty() && c->bitmaps.empty()) {
+        if (c->bitmaps.empty() && std::none_of(c->children.begin(), c->children.end(),
+                                               [](const auto& child) { return child.second->clipDepth != 0; })) {
+            for (auto& [depth, child] : c->children) {
+                Draw(child, m, color, level + 1);
+            }
             return;
         }
         // Attached bitmaps and children share the depths: the lower depth is drawn first.
@@ -161,6 +169,15 @@ struct Painter {
         if (clip.Empty()) {
             return;
         }
+        if (masks >= kMaxMaskNesting) {
+            content();  // each mask holds two layers the size of the frame: deeper ones are left out
+            return;
+        }
+        ++masks;
+        struct Leave {
+            int& masks;
+            ~Leave() { --masks; }
+        } leave{masks};
         const size_t size = static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height);
         std::unique_ptr<uint32_t[]> coverage(new uint32_t[size]);
         swf::Surface coverageSurface{coverage.get(), surface.width, surface.height, surface.width};
