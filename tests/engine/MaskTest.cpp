@@ -1,4 +1,5 @@
-// Masks: clipping layers placed by the timeline and masks set by scripts, as drawn and as hit tests see them.
+// Masks: clipping layers placed by the timeline and masks set by scripts, as drawn and as hit tests see them;
+// what else hit tests with the shape flag find.
 #include <gtest/gtest.h>
 
 #include "EngineHarness.h"
@@ -126,6 +127,25 @@ TEST(Masks, SetMaskLimitsAClipUntilTakenAway) {
     rgba = engine::RenderStageRgba(player, 100, 100);
     EXPECT_EQ(Pixel(rgba, 10, 10), 0xFF0000u);
     EXPECT_EQ(Pixel(rgba, 55, 40), 0x00FF00u);  // drawn again once it masks nothing
+}
+
+// Static text in a device font (no outlines) is hit in the box of its run: its advances wide (0.6 of the
+// height a character here), from the baseline up by its height. "AB" at (200, 1000) twips, 400 high, spans
+// pixels 10 to 34 across and 30 to 50 down.
+TEST(ShapeHits, DeviceFontStaticTextByItsRunsBox) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    uint16_t font = w.DefineDeviceFont("_sans", u"AB");
+    uint16_t text = w.DefineStaticText(font, u"AB", u"AB", 200, 1000, 400, {0, 0, 0, 255});
+    w.Place(1, text);
+    Code c;
+    TraceHits(c, "_root", {{20, 40}, {33, 31}, {40, 40}, {20, 55}, {20, 25}});
+    w.Actions(c.a);
+    w.ShowFrame();
+    auto movie = std::make_shared<swf::Movie>(swf::ParseMovie(w.Build(false)));
+    std::vector<std::string> lines;
+    engine::Player player(movie, [&](const std::string& s) { lines.push_back(s); });
+    player.Tick();
+    EXPECT_EQ(lines, (std::vector<std::string>{"true", "true", "false", "false", "false"}));
 }
 
 }  // namespace
