@@ -554,6 +554,16 @@ void MovieWriter::Place(uint16_t depth,
     Tag(tag::kPlaceObject2, w.Take());
 }
 
+void MovieWriter::PlaceClipLayer(uint16_t depth, uint16_t characterId, uint16_t clipDepth, const Matrix& matrix) {
+    BitWriter w;
+    w.U8(0x02 | 0x04 | 0x40);
+    w.U16(depth);
+    w.U16(characterId);
+    w.WriteMatrix(matrix);
+    w.U16(clipDepth);
+    Tag(tag::kPlaceObject2, w.Take());
+}
+
 void MovieWriter::PlaceV1(uint16_t depth, uint16_t characterId, const Matrix& matrix) {
     BitWriter w;
     w.U16(characterId);

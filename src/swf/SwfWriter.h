@@ -141,9 +141,11 @@ public:
                const Matrix& matrix = {},
                const std::optional<ColorTransform>& cx = std::nullopt);             // PlaceObject2
     void PlaceV1(uint16_t depth, uint16_t characterId, const Matrix& matrix = {});  // PlaceObject
-    void Move(uint16_t depth, const Matrix& matrix);                                // PlaceObject2, move flag
-    void Remove(uint16_t depth);                                                    // RemoveObject2
-    void RemoveV1(uint16_t characterId, uint16_t depth);                            // RemoveObject
+    // PlaceObject2 of a clipping layer: the character masks the depths above it up to clipDepth.
+    void PlaceClipLayer(uint16_t depth, uint16_t characterId, uint16_t clipDepth, const Matrix& matrix = {});
+    void Move(uint16_t depth, const Matrix& matrix);      // PlaceObject2, move flag
+    void Remove(uint16_t depth);                          // RemoveObject2
+    void RemoveV1(uint16_t characterId, uint16_t depth);  // RemoveObject
     void Label(const std::string& label);
     void Actions(const ActionBuilder& actions);
     void ShowFrame();

@@ -455,10 +455,68 @@ bool ShapeHolds(const swf::Shape& shape, double x, double y) {
     return false;
 }
 
-// Whether a point in the root's space falls on what the clip or one of its children draws.
-bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y, int level) {
+// Whether (x, y) in a static text's placement lies in one of its glyphs' outlines; text in a device font (no
+// outlines) counts by the box of each run (its advances wide, its height up from the baseline).
+bool StaticTextHolds(const swf::Movie& movie, const swf::StaticText& text, double x, double y) {
+    swf::Matrix inverse;
+    if (!Invert(text.matrix, inverse)) {
+        return false;
+    }
+    double tx, ty;
+    inverse.Apply(x, y, tx, ty);
+    for (const swf::TextRun& run : text.runs) {
+        auto found = movie.fonts.find(run.fontId);
+        if (found == movie.fonts.end() || run.height == 0) {
+            continue;
+        }
+        const swf::Font& font = found->second;
+        const double scale = run.height / font.emSquare;
+        double at = run.x;
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            const double advance = i < run.advances.size() ? run.advances[i] : 0;
+            if (!font.HasOutlines()) {
+                if (tx >= at && tx <= at + advance && ty <= run.y && ty >= run.y - run.height) {
+                    return true;
+                }
+            } else if (run.glyphs[i] < font.glyphs.size() &&
+                       ShapeHolds(font.glyphs[run.glyphs[i]], (tx - at) / scale, (ty - run.y) / scale)) {
+                return true;
+            }
+            at += advance;
+        }
+    }
+    return false;
+}
+
+bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y, int level, bool asMask = false);
+
+// Whether a point in the root's space falls on what a mask draws (the mask placed in its own parent).
+bool MaskHolds(Clip* mask, const swf::Matrix& rootToParent, double x, double y, int level) {
+    return ClipShapeHolds(mask, rootToParent, x, y, level + 1, true);
+}
+
+// The same for a mask set with setMask, which may sit anywhere in the tree.
+bool ScriptMaskHolds(Clip* mask, double x, double y, int level) {
+    swf::Matrix toParent;
+    if (mask->parent && !Invert(GlobalMatrix(mask->parent), toParent)) {
+        return false;
+    }
+    return MaskHolds(mask, toParent, x, y, level);
+}
+
+// Whether a point in the root's space falls on what the clip or one of its children draws, where its masks let
+// it show. A mask's own shapes count only for what it masks (`asMask`), not as content.
+bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y, int level, bool asMask) {
     if (c->removed || level > 256) {
         return false;
+    }
+    if (!asMask) {
+        if (level > 0 && c->MasksAnother()) {
+            return false;
+        }
+        if (Clip* mask = c->LiveMask(); mask && !ScriptMaskHolds(mask, x, y, level)) {
+            return false;
+        }
     }
     swf::Matrix toLocal = rootToParent;
     if (c->parent) {  // the root's own matrix is not undone: points are in its space
@@ -495,18 +553,72 @@ bool ClipShapeHolds(Clip* c, const swf::Matrix& rootToParent, double x, double y
         if (it != movie.shapes.end() && ShapeHolds(it->second, lx, ly)) {
             return true;
         }
+    } else if (c->kind == swf::CharacterKind::kText) {
+        auto it = movie.texts.find(c->characterId);
+        if (it != movie.texts.end() && StaticTextHolds(movie, it->second, lx, ly)) {
+            return true;
+        }
+    } else if (c->kind == swf::CharacterKind::kMorphShape) {
+        auto it = movie.morphs.find(c->characterId);
+        if (it != movie.morphs.end() && ShapeHolds(swf::MorphAt(it->second, c->ratio / 65535.0), lx, ly)) {
+            return true;
+        }
     } else if (c->kind != swf::CharacterKind::kSprite && c->kind != swf::CharacterKind::kButton) {
         swf::Rect r = c->LocalBounds();
         if (lx >= r.xMin && lx <= r.xMax && ly >= r.yMin && ly <= r.yMax) {
             return true;
         }
     }
+    // A clipping layer is no content itself; the children at depths up to its clip depth count only where it
+    // holds the point (clipping layers nest: the innermost one reached is checked, the outer ones before it).
+    std::vector<Clip*> masks;  // the clipping layers whose range the walk is in
     for (auto& [depth, child] : c->children) {
-        if (ClipShapeHolds(child, toLocal, x, y, level + 1)) {
+        while (!masks.empty() && depth > masks.back()->clipDepth) {
+            masks.pop_back();
+        }
+        if (child->clipDepth != 0 && !child->removed) {
+            masks.push_back(child);
+            continue;
+        }
+        bool shown = true;
+        for (Clip* mask : masks) {
+            if (!MaskHolds(mask, toLocal, x, y, level)) {
+                shown = false;
+                break;
+            }
+        }
+        if (shown && ClipShapeHolds(child, toLocal, x, y, level + 1)) {
             return true;
         }
     }
     return false;
+}
+
+// setMask(clip) masks this clip with another's shapes (by name as well); setMask(null) takes the mask away. A
+// clip masks one clip at a time: a new setMask with it takes it from the clip it masked.
+Value McSetMask(Vm& vm, Object* self, std::vector<Value>& a) {
+    Clip* c = AsClip(self);
+    if (!c) {
+        return {};
+    }
+    Value t = Arg(a, 0);
+    if (t.IsString()) {
+        avm1::ClipObject* named = t.text.empty() ? nullptr : vm.ResolveClipPath(c, t.text);
+        t = named ? Value::Obj(named) : Value{};
+    }
+    Clip* mask = t.IsObject() && t.object->IsClip() ? static_cast<Clip*>(t.object) : nullptr;
+    if (c->mask && c->mask->maskOf == c) {
+        c->mask->maskOf = nullptr;
+    }
+    c->mask = nullptr;
+    if (mask && mask != c) {
+        if (mask->maskOf && mask->maskOf->mask == mask) {
+            mask->maskOf->mask = nullptr;
+        }
+        mask->maskOf = c;
+        c->mask = mask;
+    }
+    return Value::Bool(true);
 }
 
 }  // namespace
@@ -1038,8 +1150,9 @@ void Player::InstallDisplayBuiltins() {
     method(mc, "createTextField", McCreateTextField);
     method(mc, "getURL", McGetUrl);
     InstallDrawing(mc);
-    for (const char* n : {"startDrag", "stopDrag", "setMask", "lineGradientStyle", "loadMovie", "unloadMovie",
-                          "loadVariables", "attachAudio"}) {
+    method(mc, "setMask", McSetMask);
+    for (const char* n :
+         {"startDrag", "stopDrag", "lineGradientStyle", "loadMovie", "unloadMovie", "loadVariables", "attachAudio"}) {
         method(mc, n, Nothing);
     }
 

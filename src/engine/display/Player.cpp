@@ -476,6 +476,12 @@ void Clip::Trace(std::vector<Object*>& out) {
     for (auto& [d, attached] : bitmaps) {
         out.push_back(attached.bitmap);
     }
+    if (mask) {
+        out.push_back(mask);
+    }
+    if (maskOf) {
+        out.push_back(maskOf);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -688,6 +694,9 @@ void Player::PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame) {
         if (op.ratio) {
             existing->ratio = *op.ratio;
         }
+        if (op.clipDepth) {
+            existing->clipDepth = static_cast<int>(*op.clipDepth) + kTimelineDepthOffset;
+        }
         return;
     }
     if (!op.characterId) {
@@ -719,6 +728,9 @@ void Player::PlaceFromOp(Clip* parent, const swf::DisplayOp& op, int frame) {
         c->colorTransform = *op.colorTransform;
     }
     c->ratio = op.ratio.value_or(0);
+    if (op.clipDepth) {
+        c->clipDepth = static_cast<int>(*op.clipDepth) + kTimelineDepthOffset;
+    }
     if (op.name) {
         c->name = *op.name;
     }

@@ -114,6 +114,10 @@ public:
     void RemoveClip() override;
     void Trace(std::vector<avm1::Object*>& out) override;
 
+    // The clip masking this one through setMask, while both are on the display list.
+    Clip* LiveMask() const { return mask && !mask->removed && mask->maskOf == this ? mask : nullptr; }
+    // Whether this clip masks another through setMask (and so is not drawn or hit as content).
+    bool MasksAnother() const { return maskOf && !maskOf->removed && maskOf->mask == this; }
     bool Scriptable() const;  // shapes, morph shapes, static text and images are not objects of their own
     swf::Rect Bounds();       // in the parent's coordinates, twips
     swf::Rect LocalBounds();
@@ -141,6 +145,10 @@ public:
     bool transformedByScript = false;  // the timeline's moves leave it alone
     uint8_t blendMode = 0;             // index of the blend mode's name, 0 = "normal"
     bool cacheAsBitmap = false;
+    // A clipping layer: its shapes limit the siblings at depths above it up to this one; it is not drawn (0: none).
+    int clipDepth = 0;
+    Clip* mask = nullptr;    // setMask: the clip whose shapes limit this one
+    Clip* maskOf = nullptr;  // the clip this one limits through setMask; it is not drawn meanwhile
     // attachBitmap: the BitmapData objects shown, by depth, with their smoothing.
     struct Attached {
         avm1::Object* bitmap = nullptr;
