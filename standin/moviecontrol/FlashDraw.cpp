@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "FlashControl.h"
 #include "StandinLog.h"
@@ -14,6 +15,37 @@
 namespace standin {
 
 namespace {
+
+// The system drawing functions the control calls, held as pointers in its writable data, which follows the code
+// near the start of the image. A host that redirects a control's drawing looks for such pointers in the first two
+// megabytes of the module; the import table lies after the engine's code and read-only data, past that span.
+struct SystemDrawing {
+    decltype(&::GetDeviceCaps) getDeviceCaps;
+    decltype(&::SetBkMode) setBkMode;
+    decltype(&::SetTextColor) setTextColor;
+    decltype(&::ExtTextOutW) extTextOutW;
+    decltype(&::LineTo) lineTo;
+    decltype(&::CreateDIBSection) createDibSection;
+};
+// Each pointer is the function's own address in its library (as the import table holds it), not the import stub
+// the linker gives for `&GetDeviceCaps`.
+SystemDrawing SystemDrawingFunctions() {
+    SystemDrawing d{::GetDeviceCaps, ::SetBkMode, ::SetTextColor, ::ExtTextOutW, ::LineTo, ::CreateDIBSection};
+    HMODULE library = ::GetModuleHandleW(L"gdi32.dll");
+    auto resolve = [library](auto& pointer, const char* name) {
+        if (FARPROC address = library ? ::GetProcAddress(library, name) : nullptr) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(reinterpret_cast<void*>(address));
+        }
+    };
+    resolve(d.getDeviceCaps, "GetDeviceCaps");
+    resolve(d.setBkMode, "SetBkMode");
+    resolve(d.setTextColor, "SetTextColor");
+    resolve(d.extTextOutW, "ExtTextOutW");
+    resolve(d.lineTo, "LineTo");
+    resolve(d.createDibSection, "CreateDIBSection");
+    return d;
+}
+__attribute__((section(".data"))) SystemDrawing gdi = SystemDrawingFunctions();
 
 swf::IntRect DeviceRect(HDC dc, const RECT& logical) {
     POINT pts[2] = {{logical.left, logical.top}, {logical.right, logical.bottom}};
@@ -33,7 +65,7 @@ swf::HairlineSink GdiHairlines(HDC target) {
         HGDIOBJ old = SelectObject(target, pen);
         MoveToEx(target, static_cast<int>(std::lround(xy[0])), static_cast<int>(std::lround(xy[1])), nullptr);
         for (size_t i = 2; i + 1 < xy.size(); i += 2) {
-            LineTo(target, static_cast<int>(std::lround(xy[i])), static_cast<int>(std::lround(xy[i + 1])));
+            gdi.lineTo(target, static_cast<int>(std::lround(xy[i])), static_cast<int>(std::lround(xy[i + 1])));
         }
         SelectObject(target, old);
         DeleteObject(pen);
@@ -58,11 +90,11 @@ swf::TextSink GdiText(HDC target) {
         HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH, face.c_str());
         HGDIOBJ old = SelectObject(target, font);
-        SetBkMode(target, TRANSPARENT);
-        SetTextColor(target, RGB(t.color.r, t.color.g, t.color.b));
+        gdi.setBkMode(target, TRANSPARENT);
+        gdi.setTextColor(target, RGB(t.color.r, t.color.g, t.color.b));
         const UINT align = SetTextAlign(target, TA_BASELINE | TA_LEFT);
-        ExtTextOutW(target, static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y)), 0, nullptr,
-                    reinterpret_cast<const wchar_t*>(t.text.data()), static_cast<UINT>(t.text.size()), nullptr);
+        gdi.extTextOutW(target, static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y)), 0, nullptr,
+                        reinterpret_cast<const wchar_t*>(t.text.data()), static_cast<UINT>(t.text.size()), nullptr);
         SetTextAlign(target, align);
         SelectObject(target, old);
         DeleteObject(font);
@@ -221,11 +253,11 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib = gdi.createDibSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib) {
         return;
     }
-    if (GetDeviceCaps(dc, BITSPIXEL) <= 8) {
+    if (gdi.getDeviceCaps(dc, BITSPIXEL) <= 8) {
         options.antialias = false;  // blended edges only add dithering noise on palette devices
     }
     HDC mem = CreateCompatibleDC(dc);

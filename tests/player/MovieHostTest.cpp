@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "hooks/DrawingRules.h"
+#include "hooks/PatchMemory.h"
 #include "player/MovieHost.h"
 #include "swf/SwfWriter.h"
 
@@ -142,6 +145,36 @@ TEST(MovieHost, HostsTheStandInControlEndToEnd) {
 
     host.reset();  // ordered teardown must not crash or call back
     Pump(100);
+}
+
+// The player redirects a control's drawing by patching the addresses of the system's drawing functions it finds
+// in the first 2,000,004 bytes of the control's module. The stand-in keeps every one it calls inside that span,
+// however large its code grows.
+TEST(MovieHost, TheControlsDrawingFunctionsLieWhereThePlayerLooksForThem) {
+    ComApartment com;
+    HostWindow window;
+    HRESULT hr = E_FAIL;
+    auto host = player::MovieHost::Create(window.hwnd, {}, &hr);
+    ASSERT_TRUE(host) << std::hex << hr;
+    HMODULE module = GetModuleHandleW(L"Flash.ocx");
+    ASSERT_NE(module, nullptr);
+    HMODULE gdi = GetModuleHandleW(L"gdi32.dll");
+    std::vector<uintptr_t> targets;
+    for (const char* name :
+         {"GetDeviceCaps", "SetBkMode", "SetTextColor", "ExtTextOutW", "LineTo", "CreateDIBSection"}) {
+        targets.push_back(reinterpret_cast<uintptr_t>(GetProcAddress(gdi, name)));
+        ASSERT_NE(targets.back(), 0u) << name;
+    }
+    hooks::ScanRequest request;
+    request.begin = reinterpret_cast<uintptr_t>(module);
+    request.end = request.begin + 2000004;
+    request.targets = targets;
+    request.limit = 1000;
+    request.width = sizeof(void*);
+    std::set<size_t> found;
+    hooks::ScanAlignedWords(request, hooks::ReadableRanges(request.begin, request.end),
+                            [&](uintptr_t, size_t target) { found.insert(target); });
+    EXPECT_EQ(found.size(), targets.size());
 }
 
 TEST(MovieHost, VersionOverrideIsReported) {
