@@ -53,6 +53,17 @@ std::string Caption(HWND window) {
     return text;
 }
 
+// The caption once it reads `expected`, or what it reads after five seconds: a command carried out after its sender
+// was released may still be under way when the reply arrives.
+std::string CaptionOnceItReads(HWND window, const std::string& expected) {
+    std::string caption = Caption(window);
+    for (int i = 0; i < 500 && caption != expected; ++i) {
+        Sleep(10);
+        caption = Caption(window);
+    }
+    return caption;
+}
+
 TEST(MovieCommands, WindowGeometryCommandsAndQueries) {
     TestFolder folder;
     const std::vector<std::vector<FsCommandCall>> frames = {
@@ -168,7 +179,7 @@ TEST(MovieCommands, WaitMarkerKeepsTheSenderWaitingUntilTheCommandIsDone) {
     // reply before that.
     DWORD_PTR released = 99;
     ASSERT_NE(SendMessageTimeoutA(window, kKeyToMovie, 'A', 0, SMTO_BLOCK, 10000, &released), 0);
-    EXPECT_EQ(Caption(window), "Released") << run.Log();
+    EXPECT_EQ(CaptionOnceItReads(window, "Released"), "Released") << run.Log();
     EXPECT_EQ(released, 1u) << run.Log();
     DWORD_PTR waited = 99;
     ASSERT_NE(SendMessageTimeoutA(window, kKeyToMovie, 'B', 0, SMTO_BLOCK, 10000, &waited), 0);
