@@ -54,6 +54,9 @@ TEST(DrawingRules, DisplayDepth) {
 
 TEST(DrawingRules, AlignedWordScanCountsEveryMatchUpToTheLimit) {
     for (const size_t width : {size_t(4), size_t(8)}) {
+        if (width > sizeof(uintptr_t)) {
+            continue;  // a stored address is as wide as a pointer: a 32-bit program has no 8-byte targets
+        }
         SCOPED_TRACE(width);
         alignas(8) uint8_t memory[256] = {};
         const uintptr_t base = reinterpret_cast<uintptr_t>(memory);
@@ -94,6 +97,9 @@ TEST(DrawingRules, AlignedWordScanCountsEveryMatchUpToTheLimit) {
 // share some byte with a target without being one, and targets that share bytes with each other.
 TEST(DrawingRules, AlignedScanFindsWhatComparingEveryWordFinds) {
     for (const size_t width : {size_t(4), size_t(8)}) {
+        if (width > sizeof(uintptr_t)) {
+            continue;  // a stored address is as wide as a pointer: a 32-bit program has no 8-byte targets
+        }
         SCOPED_TRACE(width);
         std::vector<uintptr_t> targets;
         for (uint64_t i = 0; i < 10; ++i) {

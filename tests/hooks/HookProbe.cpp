@@ -31,6 +31,10 @@ PROBE DWORD ProbeGetFileAttributesA(const char* name) {
 PROBE HANDLE ProbeFindFirstFileA(const char* name, WIN32_FIND_DATAA* data) {
     return FindFirstFileA(name, data);
 }
+// A 32-bit module's start-up code imports GetProcAddress anyway; the probe imports it at every width.
+PROBE FARPROC ProbeGetProcAddress(HMODULE module, const char* name) {
+    return GetProcAddress(module, name);
+}
 PROBE DWORD ProbeGetModuleFileNameA(HMODULE module, char* buffer, DWORD size) {
     return GetModuleFileNameA(module, buffer, size);
 }

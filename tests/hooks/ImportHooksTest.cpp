@@ -24,8 +24,8 @@ HMODULE PatchedProbe() {
         HMODULE module = ::LoadLibraryA("hook_probe.dll");
         if (module) {
             // The control's set, then the shell utility library's, which adds SetFilePointer and the attributes.
-            // Eleven of the probe's imports are in the control's set; SetFilePointer and GetFileAttributesA are not.
-            EXPECT_EQ(hooks::PatchModule(module, 3300000, 15, hooks::PatchSet::Control), 11u);
+            // Twelve of the probe's imports are in the control's set; SetFilePointer and GetFileAttributesA are not.
+            EXPECT_EQ(hooks::PatchModule(module, 3300000, 15, hooks::PatchSet::Control), 12u);
             EXPECT_EQ(hooks::PatchModule(module, 600000, 11, hooks::PatchSet::ShellUtility), 2u);
         }
         return module;
@@ -157,6 +157,10 @@ TEST(ImportHooks, ModuleNameKeysCursorAndSound) {
     EXPECT_EQ(std::string(small), expected.substr(0, 5));
     EXPECT_GT(moduleName(::GetModuleHandleA("kernel32.dll"), buffer, MAX_PATH), 0u);
     EXPECT_NE(std::string(buffer).find("kernel32"), std::string::npos);
+    // The replaced look-up answers as the real one.
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    EXPECT_EQ(Probe<FARPROC (*)(HMODULE, const char*)>("ProbeGetProcAddress")(kernel, "GetTickCount"),
+              ::GetProcAddress(kernel, "GetTickCount"));
 
     auto keyState = Probe<SHORT (*)(int)>("ProbeGetKeyState");
     std::bitset<256> keys;
