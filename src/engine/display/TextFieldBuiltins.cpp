@@ -114,7 +114,7 @@ Value TextGet(Vm& vm, Object* self, std::vector<Value>& a) {
         return Value::String(text::RichToHtml(FieldRich(t)));
     }
     if (name == "textWidth" || name == "textHeight") {
-        const text::Layout layout = text::LayOut(ShownText(t), FieldStyle(t));
+        const text::Layout layout = text::LayOut(ShownText(t), FieldStyles(t));
         // Whole pixels, cut down, as the player reports them.
         return Value::Number(std::floor((name == "textWidth" ? layout.textWidth : layout.textHeight) / 20));
     }
