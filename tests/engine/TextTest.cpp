@@ -597,9 +597,18 @@ TEST(Text, TextWidthAndHeightFollowTheRuns) {
     c.GetVar("t").S("textHeight").Op(0x4E).Trace();
     c.GetVar("t").S("htmlText").S("<font size='30'>AB</font>ab<br>ab").Op(0x4F);
     c.GetVar("t").S("textHeight").Op(0x4E).Trace();
+    // A leading of 10 pixels set on all of "a\r\nb": "\r\n" closes the first paragraph, so the empty line
+    // between its two breaks has that paragraph's leading too.
+    c.GetVar("t").S("text").S("a\r\nb").Op(0x4F);
+    c.S("tf").I(0).S("TextFormat").Op(0x40).Op(0x1D);
+    c.GetVar("tf").S("leading").I(10).Op(0x4F);
+    c.GetVar("tf").CallMethodOn("t", "setTextFormat", 1).Op(0x17);
+    c.I(2).CallMethodOn("t", "getTextFormat", 1).S("leading").Op(0x4E).Trace();
+    c.GetVar("t").S("textHeight").Op(0x4E).Trace();
     enginetest::Run r = enginetest::RunCode(c);
-    // 2 * 396 + 2 * 120 twips; ascent 540 and descent 132 on the first line; 216 and 52.8 on the second.
-    EXPECT_EQ(r.lines, (std::vector<std::string>{"51", "33", "47"}));
+    // 2 * 396 + 2 * 120 twips; ascent 540 and descent 132 on the first line; 216 and 52.8 on the second; three
+    // lines of 268.8 twips and two leadings of 200.
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"51", "33", "47", "10", "60"}));
 }
 
 // An HTML field in the embedded font, 25.6 pixels high (ascent 20, 'A' 12.8 wide advancing 15), at (10, 10):

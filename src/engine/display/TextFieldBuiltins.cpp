@@ -357,9 +357,8 @@ Value SetTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     rich.Change(begin, end, [&](FieldFormat& f) { ApplyFormat(vm, format, f, FormatPart::kCharacter); });
     for (const text::RichText::Paragraph& p : rich.Paragraphs()) {
-        const size_t last = p.closed ? p.end + 1 : p.end;
-        if (p.begin < end && last > begin) {
-            rich.Change(p.begin, std::max(last, p.begin + 1),
+        if (p.begin < end && p.next > begin) {
+            rich.Change(p.begin, std::max(p.next, p.begin + 1),
                         [&](FieldFormat& f) { ApplyFormat(vm, format, f, FormatPart::kParagraph); });
         }
     }
