@@ -509,4 +509,136 @@ TEST(Text, LayoutBreaksAtNewlinesAndWrapsAtSpaces) {
     EXPECT_EQ(engine::text::LayOut(u"", s).textHeight, 0);
 }
 
+// Runs in a device font (ascent 0.9 and descent 0.22 of the size, 'a' 0.5 wide, 'B' 0.66, a space 0.25) in a
+// field whose room between the gutters is 1000 twips: each glyph advances in its own run's size and spacing, a
+// line's baseline is its largest ascent under the previous line's largest descent and its paragraph's leading,
+// and alignment, block indent and leading come from a paragraph's first character.
+TEST(Text, LayoutOfRunsInTheirOwnSizesAndParagraphFormats) {
+    using engine::text::Align;
+    using engine::text::StyleRun;
+    auto run = [](size_t length, double size, auto&& change) {
+        StyleRun r{length, {}};
+        r.style.size = size;
+        r.style.boxWidth = 1000 + 2 * engine::text::kGutter;
+        r.style.wordWrap = true;
+        change(r.style);
+        return r;
+    };
+    auto plain = [](engine::text::Style&) {};
+    struct LineWant {
+        size_t glyphs;
+        double x, baseline, width;
+    };
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<StyleRun> runs;
+        std::vector<LineWant> lines;
+        double textHeight;
+    } cases[] = {
+        // "aa" 10 pixels high, "BB" 20 with a pixel of letter spacing; the next line is small again.
+        {"mixed sizes on one line",
+         u"aaBB\ra",
+         {run(2, 200, plain), run(2, 400, [](auto& s) { s.letterSpacing = 20; }), run(2, 200, plain)},
+         {{4, 40, 40 + 360, 200 + 2 * 284}, {1, 40, 40 + 360 + 88 + 180, 100}},
+         360 + 88 + 180 + 44},
+        // The first paragraph is right-aligned with a leading of 100 although its second character says
+        // otherwise; the second is centred in what its block indent leaves.
+        {"two paragraphs",
+         u"ab\rcd",
+         {run(1, 200, [](auto& s) { s.align = Align::kRight, s.leading = 100; }), run(2, 200, plain),
+          run(2, 200, [](auto& s) { s.align = Align::kCenter, s.blockIndent = 100; })},
+         {{2, 40 + 800, 40 + 180, 200}, {2, 40 + 100 + 350, 40 + 180 + 44 + 100 + 180, 200}},
+         180 + 44 + 100 + 180 + 44},
+        // "aa bbb aa" would fit on one line in the small size; in three times that size "bbb" goes to a line of
+        // its own, which is as tall as its largest run.
+        {"word wrap with a large run",
+         u"aa bbb aa",
+         {run(3, 200, plain), run(3, 600, plain), run(3, 200, plain)},
+         {{3, 40, 40 + 180, 250}, {4, 40, 40 + 180 + 44 + 540, 950}, {2, 40, 40 + 180 + 44 + 540 + 132 + 180, 200}},
+         180 + 44 + 540 + 132 + 180 + 44},
+        // An empty paragraph is as tall as its newline's size.
+        {"empty paragraph",
+         u"a\r\rb",
+         {run(2, 200, plain), run(1, 600, plain), run(1, 200, plain)},
+         {{1, 40, 40 + 180, 100}, {0, 40, 40 + 180 + 44 + 540, 0}, {1, 40, 40 + 180 + 44 + 540 + 132 + 180, 100}},
+         180 + 44 + 540 + 132 + 180 + 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::text::Layout layout = engine::text::LayOut(c.text, c.runs);
+        ASSERT_EQ(layout.lines.size(), c.lines.size());
+        double widest = 0;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            const engine::text::Line& l = layout.lines[i];
+            EXPECT_EQ(l.glyphs.size(), c.lines[i].glyphs);
+            EXPECT_NEAR(l.x, c.lines[i].x, 1e-9);
+            EXPECT_NEAR(l.baseline, c.lines[i].baseline, 1e-9);
+            EXPECT_NEAR(l.width, c.lines[i].width, 1e-9);
+            widest = std::max(widest, c.lines[i].width);
+        }
+        EXPECT_NEAR(layout.textWidth, widest, 1e-9);
+        EXPECT_NEAR(layout.textHeight, c.textHeight, 1e-9);
+    }
+}
+
+// textWidth and textHeight of markup in two sizes, in the device font: "AB" 30 pixels high (19.8 pixels each) and
+// "ab" 12 (6 each) on the first line, "ab" alone on the second.
+TEST(Text, TextWidthAndHeightFollowTheRuns) {
+    Code c;
+    c.I(100).I(200).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    for (const char* flag : {"html", "multiline"}) {
+        c.GetVar("t").S(flag).a.PushBool(true);
+        c.Op(0x4F);
+    }
+    c.GetVar("t").S("htmlText").S("<font size='30'>AB</font>ab").Op(0x4F);
+    c.GetVar("t").S("textWidth").Op(0x4E).Trace();
+    c.GetVar("t").S("textHeight").Op(0x4E).Trace();
+    c.GetVar("t").S("htmlText").S("<font size='30'>AB</font>ab<br>ab").Op(0x4F);
+    c.GetVar("t").S("textHeight").Op(0x4E).Trace();
+    // A leading of 10 pixels set on all of "a\r\nb": "\r\n" closes the first paragraph, so the empty line
+    // between its two breaks has that paragraph's leading too.
+    c.GetVar("t").S("text").S("a\r\nb").Op(0x4F);
+    c.S("tf").I(0).S("TextFormat").Op(0x40).Op(0x1D);
+    c.GetVar("tf").S("leading").I(10).Op(0x4F);
+    c.GetVar("tf").CallMethodOn("t", "setTextFormat", 1).Op(0x17);
+    c.I(2).CallMethodOn("t", "getTextFormat", 1).S("leading").Op(0x4E).Trace();
+    c.GetVar("t").S("textHeight").Op(0x4E).Trace();
+    enginetest::Run r = enginetest::RunCode(c);
+    // 2 * 396 + 2 * 120 twips; ascent 540 and descent 132 on the first line; 216 and 52.8 on the second; three
+    // lines of 268.8 twips and two leadings of 200.
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"51", "33", "47", "10", "60"}));
+}
+
+// An HTML field in the embedded font, 25.6 pixels high (ascent 20, 'A' 12.8 wide advancing 15), at (10, 10):
+// "A", a red "A", an underlined "A" and a "B" 32 pixels high (ascent 25, 16 wide and high), each in its colour,
+// all on the baseline the large run sets (12 + 25 pixels down).
+TEST(Text, FieldRunsAreDrawnInTheirOwnColoursSizesAndUnderlines) {
+    swf::MovieWriter w(kStage, kStage, 12, 8);
+    w.SetBackground({255, 255, 255, 255});
+    swf::EditTextDefinition f;
+    f.bounds = {0, 1600, 0, 1200};
+    f.flags = 0x0800 | 0x0001 | 0x0002;  // read-only, embedded outlines, HTML
+    f.fontId = SquareFont(w, 2, 1);
+    f.height = 512;
+    f.text = "A<font color='#ff0000'>A</font><u>A</u><font size='32'>B</font>";
+    w.Place(1, swf::DefineEditText(w, f), At(200, 200));
+    Picture p = Show(w);
+    // Glyphs at x 12, 27, 42 and 57; the "A"s cover y 11.4..37, the "B" 21..37.
+    EXPECT_EQ(p.At(18, 20), 0x000000u);
+    EXPECT_EQ(p.At(33, 20), 0xFF0000u);
+    EXPECT_EQ(p.At(48, 20), 0x000000u);
+    EXPECT_EQ(p.At(18, 12), 0x000000u);
+    EXPECT_EQ(p.At(18, 9), 0xFFFFFFu);  // above the "A"s, on the baseline of the large run
+    EXPECT_EQ(p.At(65, 30), 0x000000u);
+    EXPECT_EQ(p.At(65, 18), 0xFFFFFFu);
+    // The underline: a pixel under the baseline, the underlined glyph's advance long.
+    EXPECT_EQ(p.At(50, 38), 0x000000u);
+    EXPECT_EQ(p.At(56, 38), 0x000000u);
+    EXPECT_EQ(p.At(50, 40), 0xFFFFFFu);
+    EXPECT_EQ(p.At(33, 38), 0xFFFFFFu);
+    EXPECT_EQ(p.At(60, 38), 0xFFFFFFu);
+}
+
 }  // namespace

@@ -114,7 +114,7 @@ Value TextGet(Vm& vm, Object* self, std::vector<Value>& a) {
         return Value::String(text::RichToHtml(FieldRich(t)));
     }
     if (name == "textWidth" || name == "textHeight") {
-        const text::Layout layout = text::LayOut(ShownText(t), FieldStyle(t));
+        const text::Layout layout = text::LayOut(ShownText(t), FieldStyles(t));
         // Whole pixels, cut down, as the player reports them.
         return Value::Number(std::floor((name == "textWidth" ? layout.textWidth : layout.textHeight) / 20));
     }
@@ -357,9 +357,8 @@ Value SetTextFormat(Vm& vm, Object* self, std::vector<Value>& a) {
     }
     rich.Change(begin, end, [&](FieldFormat& f) { ApplyFormat(vm, format, f, FormatPart::kCharacter); });
     for (const text::RichText::Paragraph& p : rich.Paragraphs()) {
-        const size_t last = p.closed ? p.end + 1 : p.end;
-        if (p.begin < end && last > begin) {
-            rich.Change(p.begin, std::max(last, p.begin + 1),
+        if (p.begin < end && p.next > begin) {
+            rich.Change(p.begin, std::max(p.next, p.begin + 1),
                         [&](FieldFormat& f) { ApplyFormat(vm, format, f, FormatPart::kParagraph); });
         }
     }

@@ -1,10 +1,15 @@
 #include "engine/render/TextRender.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace engine {
 
 namespace {
+
+constexpr double kPixel = 20;
+constexpr double kUnderlineGap = 20;  // between the baseline and an underline
 
 swf::Rgba Rgb(uint32_t rgb) {
     return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb), 255};
@@ -54,7 +59,7 @@ void DrawText(swf::Rasterizer& raster,
     }
     if (s.border) {
         // A one-pixel frame inside the box's edge.
-        const double px = 20;
+        const double px = kPixel;
         const swf::Rect b = s.box;
         const swf::Rgba c = cx.Apply(Rgb(s.borderColor));
         FillRect(raster, {b.xMin, b.xMax, b.yMin, static_cast<int32_t>(b.yMin + px)}, toPixels, c, surface, area,
@@ -66,32 +71,56 @@ void DrawText(swf::Rasterizer& raster,
         FillRect(raster, {static_cast<int32_t>(b.xMax - px), b.xMax, b.yMin, b.yMax}, toPixels, c, surface, area,
                  antialias);
     }
-    const text::Style style = FieldStyle(clip);
-    const text::Layout layout = text::LayOut(ShownText(clip), style);
-    const swf::Rgba color = cx.Apply(Rgb(s.textColor));
+    // Each stretch of a line in one run is drawn in that run's font, size and colour, underlined when its format
+    // says so.
+    const std::vector<text::StyleRun> runs = FieldStyles(clip);
+    const text::RichText& rich = FieldRich(clip);
+    const text::Layout layout = text::LayOut(ShownText(clip), runs);
     const double ox = s.box.xMin, oy = s.box.yMin;
+    const double scale =
+        std::sqrt(std::fabs(toPixels.scaleX * toPixels.scaleY - toPixels.rotateSkew0 * toPixels.rotateSkew1));
     for (const text::Line& line : layout.lines) {
-        if (style.font) {
-            for (const text::PlacedGlyph& g : line.glyphs) {
-                swf::RenderGlyph(raster, *style.font, g.glyph, ox + line.x + g.x, oy + line.baseline, style.size,
-                                 toPixels, color, surface, area, antialias);
+        for (size_t from = 0; from < line.glyphs.size();) {
+            const size_t run = line.glyphs[from].run;
+            size_t to = from;
+            while (to < line.glyphs.size() && line.glyphs[to].run == run) {
+                ++to;
             }
-            continue;
+            const text::Style& style = runs[std::min(run, runs.size() - 1)].style;
+            const FieldFormat& format = run < rich.runs.size() ? rich.runs[run].format : s.format;
+            const swf::Rgba color = cx.Apply(Rgb(format.color));
+            const double x = ox + line.x + line.glyphs[from].x;
+            const double baseline = oy + line.baseline;
+            bool drawn = style.font != nullptr;
+            if (style.font) {
+                for (size_t i = from; i < to; ++i) {
+                    const text::PlacedGlyph& g = line.glyphs[i];
+                    swf::RenderGlyph(raster, *style.font, g.glyph, ox + line.x + g.x, baseline, style.size, toPixels,
+                                     color, surface, area, antialias);
+                }
+            } else if (sink && color.a != 0) {
+                swf::DeviceText out;
+                for (size_t i = from; i < to; ++i) {
+                    out.text.push_back(line.glyphs[i].ch);
+                }
+                toPixels.Apply(x, baseline, out.x, out.y);
+                out.height = style.size * scale;
+                out.color = color;
+                out.fontName = format.font;
+                sink(out);
+                drawn = true;
+            }
+            if (drawn && format.underline) {
+                // A one-pixel line a pixel under the baseline, as long as the run's glyphs and their advances.
+                const text::PlacedGlyph& last = line.glyphs[to - 1];
+                const double end = ox + line.x + last.x + last.advance;
+                const swf::Rect under{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(end)),
+                                      static_cast<int32_t>(std::lround(baseline + kUnderlineGap)),
+                                      static_cast<int32_t>(std::lround(baseline + kUnderlineGap + kPixel))};
+                FillRect(raster, under, toPixels, color, surface, area, antialias);
+            }
+            from = to;
         }
-        if (!sink || line.glyphs.empty() || color.a == 0) {
-            continue;
-        }
-        swf::DeviceText out;
-        for (const text::PlacedGlyph& g : line.glyphs) {
-            out.text.push_back(g.ch);
-        }
-        toPixels.Apply(ox + line.x, oy + line.baseline, out.x, out.y);
-        out.height =
-            style.size *
-            std::sqrt(std::fabs(toPixels.scaleX * toPixels.scaleY - toPixels.rotateSkew0 * toPixels.rotateSkew1));
-        out.color = color;
-        out.fontName = "_serif";
-        sink(out);
     }
 }
 

@@ -1,4 +1,4 @@
-// What a text field shows and how: its text (masked in password fields), its formats and its layout style.
+// What a text field shows and how: its text (masked in password fields), its formats and their layout styles.
 #include "engine/text/FieldText.h"
 
 namespace engine {
@@ -28,16 +28,13 @@ const swf::Font* FontNamed(Clip* field, const FieldFormat& f) {
     return best;
 }
 
-}  // namespace
-
-text::Style FieldStyle(Clip* field) {
+// The layout style of one run in format `f`.
+text::Style RunStyle(Clip* field, const FieldFormat& f) {
     text::Style style;
     const TextFieldState& s = field->text;
     style.wordWrap = s.wordWrap;
     style.multiline = s.multiline;
     style.boxWidth = s.box.xMax - s.box.xMin;
-    const text::RichText& rich = FieldRich(field);
-    const FieldFormat& f = rich.text.empty() ? s.format : rich.At(0);
     if (f.size > 0) {
         style.size = f.size * 20;
     }
@@ -45,6 +42,7 @@ text::Style FieldStyle(Clip* field) {
     if (font && font->HasOutlines() && s.embedFonts) {
         style.font = font;
     }
+    style.letterSpacing = f.letterSpacing * 20;
     style.align = f.align == "right"     ? text::Align::kRight
                   : f.align == "center"  ? text::Align::kCenter
                   : f.align == "justify" ? text::Align::kJustify
@@ -52,8 +50,23 @@ text::Style FieldStyle(Clip* field) {
     style.leftMargin = f.leftMargin * 20;
     style.rightMargin = f.rightMargin * 20;
     style.indent = f.indent * 20;
+    style.blockIndent = f.blockIndent * 20;
     style.leading = f.leading * 20;
     return style;
+}
+
+}  // namespace
+
+std::vector<text::StyleRun> FieldStyles(Clip* field) {
+    const text::RichText& rich = FieldRich(field);
+    std::vector<text::StyleRun> runs;
+    if (rich.runs.empty()) {
+        runs.push_back({0, RunStyle(field, field->text.format)});
+    }
+    for (const text::FormatRun& r : rich.runs) {
+        runs.push_back({r.length, RunStyle(field, r.format)});
+    }
+    return runs;
 }
 
 text::RichText& FieldRich(Clip* field) {

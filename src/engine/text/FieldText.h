@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/display/Player.h"
 #include "engine/text/RichText.h"
@@ -9,10 +10,11 @@
 
 namespace engine {
 
-// The layout style of a text field from the format of its first character: the font it names (an embedded font
-// of that name is used only when the field asks for it with embedFonts and it has outlines), size, alignment,
-// margins, indent and leading, and the field's flags.
-text::Style FieldStyle(Clip* field);
+// The layout style of each run of FieldRich(field), in order (one run in the field's format for an empty text):
+// the font its format names (an embedded font of that name is used only when the field asks for it with
+// embedFonts and it has outlines), size, letter spacing, alignment, margins, indents and leading, and the field's
+// flags and width.
+std::vector<text::StyleRun> FieldStyles(Clip* field);
 
 // The field's text with the format of each run. Text a script assigned since it was last made takes the field's
 // format as a whole.

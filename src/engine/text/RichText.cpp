@@ -98,28 +98,26 @@ std::vector<RichText::Paragraph> RichText::Paragraphs() const {
         if (!IsNewline(text[i])) {
             continue;
         }
-        out.push_back({begin, i, true});
+        const size_t end = i;
         if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
             ++i;  // "\r\n" is one newline
         }
+        out.push_back({begin, end, true, i + 1});
         begin = i + 1;
     }
     if (begin < text.size() || out.empty()) {
-        out.push_back({begin, text.size(), false});
+        out.push_back({begin, text.size(), false, text.size()});
     }
     return out;
 }
 
 void RichText::EvenOutParagraphs() {
     for (const Paragraph& p : Paragraphs()) {
-        const size_t last =
-            p.closed ? p.end + (text[p.end] == u'\r' && p.end + 1 < text.size() && text[p.end + 1] == u'\n' ? 2 : 1)
-                     : p.end;
-        if (last == p.begin) {
+        if (p.next == p.begin) {
             continue;
         }
         const FieldFormat first = At(p.begin);
-        Change(p.begin, last, [&](FieldFormat& f) { CopyParagraphFormat(first, f); });
+        Change(p.begin, p.next, [&](FieldFormat& f) { CopyParagraphFormat(first, f); });
     }
 }
 

@@ -49,6 +49,7 @@ struct RichText {
     struct Paragraph {
         size_t begin = 0, end = 0;
         bool closed = false;  // a newline at `end` closes it
+        size_t next = 0;      // past that newline ("\r\n" is one), or `end`
     };
     std::vector<Paragraph> Paragraphs() const;
     // Gives every character of each paragraph the paragraph format of its first character (of its newline when it

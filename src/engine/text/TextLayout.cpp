@@ -58,40 +58,64 @@ double Advance(const Style& style, char16_t c) {
     return (std::max(0, b.xMax) + f.emSquare / 16) * k;
 }
 
-Layout LayOut(const std::u16string& text, const Style& style) {
+Layout LayOut(const std::u16string& text, const std::vector<StyleRun>& given) {
     Layout out;
-    const Metrics m = FontMetrics(style);
-    const double room = std::max(0.0, style.boxWidth - 2 * kGutter - style.leftMargin - style.rightMargin);
-    const bool wrap = style.wordWrap;
+    const std::vector<StyleRun> fallback{{text.size(), Style{}}};
+    const std::vector<StyleRun>& runs = given.empty() ? fallback : given;
+    std::vector<size_t> starts;  // of each run
+    std::vector<Metrics> metrics;
+    size_t start = 0;
+    for (const StyleRun& r : runs) {
+        starts.push_back(start);
+        metrics.push_back(FontMetrics(r.style));
+        start += r.length;
+    }
+    auto runAt = [&](size_t i) {
+        return static_cast<size_t>(std::upper_bound(starts.begin() + 1, starts.end(), i) - (starts.begin() + 1));
+    };
+    const Style& field = runs.front().style;
+    const bool wrap = field.wordWrap;
 
     // Split into paragraphs at newlines, then into lines by width.
-    std::vector<std::vector<PlacedGlyph>> lines;
-    std::vector<double> widths;
-    std::vector<bool> firstOfParagraph;
+    struct Pending {
+        std::vector<PlacedGlyph> glyphs;
+        double width = 0;
+        bool first = false;    // of its paragraph
+        size_t paragraph = 0;  // the run of the paragraph's first character
+    };
+    std::vector<Pending> lines;
+    auto widthOf = [](const std::vector<PlacedGlyph>& line) {
+        return line.empty() ? 0 : line.back().x + line.back().advance;
+    };
+    auto room = [&](const Style& p) {
+        return std::max(0.0, field.boxWidth - 2 * kGutter - p.leftMargin - p.rightMargin - p.blockIndent);
+    };
     size_t at = 0;
     while (at <= text.size()) {
         size_t end = text.find_first_of(u"\r\n", at);
         if (end == std::u16string::npos) {
             end = text.size();
         }
-        const std::u16string_view para(text.data() + at, end - at);
+        const size_t paragraph = runAt(at);
+        const Style& p = runs[paragraph].style;
         std::vector<PlacedGlyph> line;
         double x = 0;
         bool first = true;
         size_t lastSpace = std::u16string_view::npos;  // index in `line` after the last space
-        for (char16_t c : para) {
-            const double adv = Advance(style, c);
-            const double limit = room - (first ? style.indent : 0);
+        for (size_t i = at; i < end; ++i) {
+            const char16_t c = text[i];
+            const size_t run = runAt(i);
+            const Style& st = runs[run].style;
+            const double adv = Advance(st, c) + st.letterSpacing;
+            const double limit = room(p) - (first ? p.indent : 0);
             if (wrap && c != u' ' && x + adv > limit && !line.empty()) {
                 // Break after the last space, or inside the word when the line has none.
                 size_t cut = lastSpace != std::u16string_view::npos ? lastSpace : line.size();
                 std::vector<PlacedGlyph> rest(line.begin() + static_cast<ptrdiff_t>(cut), line.end());
                 line.resize(cut);
                 // The width counts the space the line was broken at.
-                const double w = line.empty() ? 0 : line.back().x + Advance(style, line.back().ch);
-                lines.push_back(std::move(line));
-                widths.push_back(w);
-                firstOfParagraph.push_back(first);
+                const double w = widthOf(line);
+                lines.push_back({std::move(line), w, first, paragraph});
                 first = false;
                 const double shift = rest.empty() ? 0 : rest.front().x;
                 for (PlacedGlyph& g : rest) {
@@ -103,45 +127,56 @@ Layout LayOut(const std::u16string& text, const Style& style) {
             }
             PlacedGlyph g;
             g.ch = c;
-            g.glyph = OwnOutlines(style) ? style.font->GlyphFor(c) : -1;
+            g.glyph = OwnOutlines(st) ? st.font->GlyphFor(c) : -1;
             g.x = x;
+            g.advance = adv;
+            g.run = run;
             line.push_back(g);
             x += adv;
             if (c == u' ') {
                 lastSpace = line.size();
             }
         }
-        const double w = line.empty() ? 0 : line.back().x + Advance(style, line.back().ch);
-        lines.push_back(std::move(line));
-        widths.push_back(w);
-        firstOfParagraph.push_back(first);
+        const double w = widthOf(line);
+        lines.push_back({std::move(line), w, first, paragraph});
         if (end >= text.size()) {
             break;
         }
         at = end + 1;  // "\r\n" is two line breaks, as each stands for one
     }
 
-    const double lineHeight = m.ascent + m.descent + style.leading;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    double top = kGutter;  // of the next line
+    double leading = 0;    // after the last line
+    for (Pending& pending : lines) {
+        const Style& p = runs[pending.paragraph].style;
         Line l;
-        l.width = widths[i];
-        const double indent = firstOfParagraph[i] ? style.indent : 0;
-        const double free = room - indent - l.width;
-        l.x = kGutter + style.leftMargin + indent;
-        if (style.align == Align::kRight) {
+        l.width = pending.width;
+        if (pending.glyphs.empty()) {
+            l.ascent = metrics[pending.paragraph].ascent;
+            l.descent = metrics[pending.paragraph].descent;
+        }
+        for (const PlacedGlyph& g : pending.glyphs) {
+            l.ascent = std::max(l.ascent, metrics[g.run].ascent);
+            l.descent = std::max(l.descent, metrics[g.run].descent);
+        }
+        const double indent = pending.first ? p.indent : 0;
+        const double free = room(p) - indent - l.width;
+        l.x = kGutter + p.leftMargin + p.blockIndent + indent;
+        if (p.align == Align::kRight) {
             l.x += free;
-        } else if (style.align == Align::kCenter) {
+        } else if (p.align == Align::kCenter) {
             l.x += free / 2;
         }
-        l.baseline = kGutter + m.ascent + lineHeight * static_cast<double>(i);
-        l.glyphs = std::move(lines[i]);
+        l.baseline = top + l.ascent;
+        top = l.baseline + l.descent + p.leading;
+        leading = p.leading;
+        l.glyphs = std::move(pending.glyphs);
         out.textWidth = std::max(out.textWidth, l.width);
         out.lines.push_back(std::move(l));
     }
     // The leading counts between lines; a text of one line is measured with its leading.
     if (!text.empty()) {
-        out.textHeight =
-            lineHeight * static_cast<double>(out.lines.size()) - (out.lines.size() > 1 ? style.leading : 0);
+        out.textHeight = top - kGutter - (out.lines.size() > 1 ? leading : 0);
     }
     return out;
 }
