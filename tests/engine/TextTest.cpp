@@ -22,6 +22,15 @@ using enginetest::Code;
 
 constexpr int kStage = 100;
 
+// _root.createTextField("t", 1, 0, 0, width, 100), with the given flags (e.g. "html", "multiline") set true.
+void CreateField(Code& c, int width = 100, std::initializer_list<const char*> flags = {}) {
+    c.I(100).I(width).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    for (const char* flag : flags) {
+        c.GetVar("t").S(flag).a.PushBool(true);
+        c.Op(0x4F);
+    }
+}
+
 // A font of two glyphs in EM units times `unit` (1, or 20 for DefineFont3): 'A' a square 512 wide standing on the
 // baseline, 1024 high; 'B' the same square's lower half. Advances 600 and 512.
 uint16_t SquareFont(swf::MovieWriter& w, int version, int unit) {
@@ -352,11 +361,7 @@ TEST(Text, MarkupIsReadIntoRunsAndWrittenBackNested) {
 
 TEST(Text, HtmlFieldsReadMarkupAndPasswordFieldsShowStars) {
     Code c;
-    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
-    c.GetVar("t").S("html").a.PushBool(true);
-    c.Op(0x4F);
-    c.GetVar("t").S("multiline").a.PushBool(true);
-    c.Op(0x4F);
+    CreateField(c, 100, {"html", "multiline"});
     c.GetVar("t").S("htmlText").S("<p>x &amp; y</p>").Op(0x4F);
     c.GetVar("t").S("text").Op(0x4E).Trace();
     c.GetVar("t").S("htmlText").Op(0x4E).Trace();
@@ -378,7 +383,7 @@ TEST(Text, HtmlFieldsReadMarkupAndPasswordFieldsShowStars) {
 
 TEST(Text, FieldFormatsAreReadAndWrittenThroughTextFormats) {
     Code c;
-    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    CreateField(c);
     for (const char* field : {"font", "size", "align", "kerning"}) {
         c.CallMethodOn("t", "getTextFormat", 0).S(field).Op(0x4E).Trace();
     }
@@ -402,11 +407,7 @@ TEST(Text, FieldFormatsAreReadAndWrittenThroughTextFormats) {
 // getTextFormat of mixed characters gives null where they differ; text assigned later takes the field's format.
 TEST(Text, FormatsOfRangesAndMixedRuns) {
     Code c;
-    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
-    for (const char* flag : {"html", "multiline"}) {
-        c.GetVar("t").S(flag).a.PushBool(true);
-        c.Op(0x4F);
-    }
+    CreateField(c, 100, {"html", "multiline"});
     c.GetVar("t").S("text").S("ab\rcd").Op(0x4F);
     c.S("tf").I(0).S("TextFormat").Op(0x40).Op(0x1D);
     c.GetVar("tf").S("bold").a.PushBool(true);
@@ -443,7 +444,7 @@ TEST(Text, FormatsOfRangesAndMixedRuns) {
 // focus rolls over and out after the script, each time it is given it; a field does not.
 TEST(Text, SelectionMovesTheFocusAndTellsBothSidesAndTheListeners) {
     Code c;
-    c.I(100).I(100).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
+    CreateField(c);
     c.I(2).S("m").CallMethodOn("_root", "createEmptyMovieClip", 2).Op(0x17);
     // Handlers that trace their name and argument: function(x) { trace(name + " " + x); }
     auto handler = [&](const std::string& on, const std::string& event, int params) {
@@ -587,11 +588,7 @@ TEST(Text, LayoutOfRunsInTheirOwnSizesAndParagraphFormats) {
 // "ab" 12 (6 each) on the first line, "ab" alone on the second.
 TEST(Text, TextWidthAndHeightFollowTheRuns) {
     Code c;
-    c.I(100).I(200).I(0).I(0).I(1).S("t").CallMethodOn("_root", "createTextField", 6).Op(0x17);
-    for (const char* flag : {"html", "multiline"}) {
-        c.GetVar("t").S(flag).a.PushBool(true);
-        c.Op(0x4F);
-    }
+    CreateField(c, 200, {"html", "multiline"});
     c.GetVar("t").S("htmlText").S("<font size='30'>AB</font>ab").Op(0x4F);
     c.GetVar("t").S("textWidth").Op(0x4E).Trace();
     c.GetVar("t").S("textHeight").Op(0x4E).Trace();
@@ -626,19 +623,28 @@ TEST(Text, FieldRunsAreDrawnInTheirOwnColoursSizesAndUnderlines) {
     w.Place(1, swf::DefineEditText(w, f), At(200, 200));
     Picture p = Show(w);
     // Glyphs at x 12, 27, 42 and 57; the "A"s cover y 11.4..37, the "B" 21..37.
-    EXPECT_EQ(p.At(18, 20), 0x000000u);
-    EXPECT_EQ(p.At(33, 20), 0xFF0000u);
-    EXPECT_EQ(p.At(48, 20), 0x000000u);
-    EXPECT_EQ(p.At(18, 12), 0x000000u);
-    EXPECT_EQ(p.At(18, 9), 0xFFFFFFu);  // above the "A"s, on the baseline of the large run
-    EXPECT_EQ(p.At(65, 30), 0x000000u);
-    EXPECT_EQ(p.At(65, 18), 0xFFFFFFu);
-    // The underline: a pixel under the baseline, the underlined glyph's advance long.
-    EXPECT_EQ(p.At(50, 38), 0x000000u);
-    EXPECT_EQ(p.At(56, 38), 0x000000u);
-    EXPECT_EQ(p.At(50, 40), 0xFFFFFFu);
-    EXPECT_EQ(p.At(33, 38), 0xFFFFFFu);
-    EXPECT_EQ(p.At(60, 38), 0xFFFFFFu);
+    struct Expected {
+        int x, y;
+        uint32_t color;
+    };
+    const Expected pixels[] = {
+        {18, 20, 0x000000u},
+        {33, 20, 0xFF0000u},
+        {48, 20, 0x000000u},
+        {18, 12, 0x000000u},
+        {18, 9, 0xFFFFFFu},  // above the "A"s, on the baseline of the large run
+        {65, 30, 0x000000u},
+        {65, 18, 0xFFFFFFu},
+        // The underline: a pixel under the baseline, the underlined glyph's advance long.
+        {50, 38, 0x000000u},
+        {56, 38, 0x000000u},
+        {50, 40, 0xFFFFFFu},
+        {33, 38, 0xFFFFFFu},
+        {60, 38, 0xFFFFFFu},
+    };
+    for (const Expected& e : pixels) {
+        EXPECT_EQ(p.At(e.x, e.y), e.color) << e.x << ", " << e.y;
+    }
 }
 
 }  // namespace
