@@ -128,6 +128,8 @@ public:
 
     // What the root timeline shows, by depth.
     const DisplayList& Display() const;
+    // The engine that plays the loaded movie, with its whole display tree; null before a load.
+    engine::Player* Engine() const { return engine_.get(); }
     // Changes whenever what is drawn may have changed.
     uint64_t Revision() const { return revision_; }
 

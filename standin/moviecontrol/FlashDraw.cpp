@@ -10,6 +10,7 @@
 
 #include "FlashControl.h"
 #include "StandinLog.h"
+#include "engine/render/StageRender.h"
 #include "player/StartupTrace.h"
 
 namespace standin {
@@ -209,10 +210,18 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
     if (movie_) {
         options.view = swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
     }
-    static const swf::DisplayList kEmpty;
-    static const swf::Movie kNoMovie;
-    const swf::Movie& movie = movie_ ? *movie_ : kNoMovie;
-    const swf::DisplayList& display = movie_ ? player_.Display() : kEmpty;
+    // The engine's whole display tree (clips in clips, what scripts drew, text fields, masks); without a movie,
+    // the background alone.
+    engine::Player* engine = movie_ ? player_.Engine() : nullptr;
+    auto render = [engine](const swf::Surface& surface, const swf::RenderOptions& options) {
+        if (engine) {
+            engine::RenderStage(*engine, surface, options);
+        } else {
+            static const swf::DisplayList kEmpty;
+            static const swf::Movie kNoMovie;
+            swf::RenderDisplayList(kNoMovie, kEmpty, surface, options);
+        }
+    };
 
     DIBSECTION ds{};
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
@@ -237,7 +246,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
         SetWindowOrgEx(dc, 0, 0, nullptr);
         options.hairlines = GdiHairlines(dc);
         options.text = GdiText(dc);
-        swf::RenderDisplayList(movie, display, s, options);
+        render(s, options);
         RestoreDC(dc, saved);
         return;
     }
@@ -282,7 +291,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
     }
     options.hairlines = GdiHairlines(mem);
     options.text = GdiText(mem);
-    swf::RenderDisplayList(movie, display, s, options);
+    render(s, options);
     BitBlt(dc, clip.left, clip.top, width, height, mem, 0, 0, SRCCOPY);
     RestoreDC(dc, saved);
     SelectObject(mem, old);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestFolder.h"
+#include "swf/SwfTextWriter.h"
 #include "swf/SwfWriter.h"
 
 namespace {
@@ -406,7 +407,7 @@ TEST_F(MovieControl, IsRegisteredForTheApartmentAndAnswersByNameAndIdentifier) {
     VARIANT asMethod;
     VariantInit(&asMethod);
     EXPECT_EQ(Call(control.p, L"Quality2", {}, &asMethod), S_OK);  // a property read with DISPATCH_METHOD
-    EXPECT_STREQ(asMethod.bstrVal, L"Low");  // Quality 0 above
+    EXPECT_STREQ(asMethod.bstrVal, L"Low");                        // Quality 0 above
     VariantClear(&asMethod);
     EXPECT_EQ(Call(control.p, L"GotoFrame", {}), DISP_E_BADPARAMCOUNT);
 
@@ -558,6 +559,57 @@ TEST_F(MovieControl, HairlinesAreDrawnWithTheSystemLineFunction) {
         EXPECT_EQ(d.At(50, 40), 0xFF00FF00u);
         EXPECT_EQ(d.At(50, 9), 0u);
     }
+}
+
+// The engine's whole tree is drawn, not only the root's own shapes: a clip made by script inside another, with a
+// square drawn by script and moved by its parent, and a text field in a device font, whose text the system draws.
+TEST_F(MovieControl, DrawsClipsInClipsWhatScriptsDrewAndTextFields) {
+    swf::MovieWriter w(100, 50, 12, 8);
+    w.SetBackground({255, 255, 255, 255});
+    swf::EditTextDefinition field;
+    field.bounds = {0, 900, 0, 1000};  // x 0..45, y 0..50 pixels
+    field.flags = 0x0800;              // read-only; no font given: a device font
+    field.color = {0, 0, 255, 255};
+    field.text = "WWW";
+    w.Place(1, swf::DefineEditText(w, field));
+    auto call = [](swf::ActionBuilder& a, const std::string& target, const std::string& method,
+                   std::initializer_list<double> args) {
+        for (auto it = std::rbegin(args); it != std::rend(args); ++it) {
+            a.PushNumber(*it);
+        }
+        a.PushInt(int32_t(args.size())).Push(target).GetVariable().Push(method).Op(0x52).Op(0x17);
+    };
+    swf::ActionBuilder a;
+    // _root.createEmptyMovieClip("outer", 5); outer.createEmptyMovieClip("inner", 1)
+    a.PushInt(5).Push("outer").PushInt(2).Push("_root").GetVariable().Push("createEmptyMovieClip").Op(0x52).Op(0x17);
+    a.PushInt(1).Push("inner").PushInt(2).Push("outer").GetVariable().Push("createEmptyMovieClip").Op(0x52).Op(0x17);
+    call(a, "outer.inner", "beginFill", {0x00FF00});
+    call(a, "outer.inner", "moveTo", {0, 0});
+    call(a, "outer.inner", "lineTo", {20, 0});
+    call(a, "outer.inner", "lineTo", {20, 20});
+    call(a, "outer.inner", "lineTo", {0, 20});
+    call(a, "outer.inner", "endFill", {});
+    a.Push("outer").GetVariable().Push("_x").PushInt(60).Op(0x4F);  // outer._x = 60
+    w.Actions(a.Stop());
+    w.ShowFrame();
+    Ref<IDispatch> control;
+    NewControl(control);
+    ASSERT_TRUE(control.p);
+    ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(false))), S_OK);
+    ASSERT_EQ(Put(control.p, 133, Text(L"Opaque")), S_OK);
+    Dib d(100, 50);
+    auto drawn = [&] { return DrawInto(control.p, d.dc, {0, 0, 100, 50}) == S_OK && d.At(70, 10) == 0xFF00FF00u; };
+    Pump(drawn);
+    EXPECT_EQ(d.At(70, 10), 0xFF00FF00u);  // the square, moved to x 60..80
+    EXPECT_EQ(d.At(50, 10), 0xFFFFFFFFu);  // where it was drawn, before its parent moved
+    EXPECT_EQ(d.At(85, 25), 0xFFFFFFFFu);
+    size_t blue = 0;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            blue += (d.At(x, y) & 0xFFFFFF) == 0x0000FF;
+        }
+    }
+    EXPECT_GT(blue, 10u);  // the field's text, in its colour
 }
 
 TEST_F(MovieControl, FsCommandEventsArriveInFrameOrderWithExactText) {

@@ -56,8 +56,15 @@ struct Painter {
     swf::IntRect clip;
     bool antialias;
     swf::Rasterizer raster;
-    swf::Matrix view;  // stage twips to surface pixels
-    int masks = 0;     // masks being drawn through, one inside another
+    swf::Matrix view;             // stage twips to surface pixels
+    int masks = 0;                // masks being drawn through, one inside another
+    swf::HairlineSink hairlines;  // draw on the frame's own surface only: used outside masks
+    swf::TextSink text;
+
+    const swf::HairlineSink& Hairlines() const {
+        static const swf::HairlineSink kNone;
+        return masks == 0 ? hairlines : kNone;
+    }
 
     // `asMask`: the clip is drawn to give a mask's coverage, though it is a mask (and even when hidden).
     void Draw(Clip* c, const swf::Matrix& toPixels, const swf::ColorTransform& cx, int level, bool asMask = false) {
@@ -79,23 +86,24 @@ struct Painter {
 
     void DrawContent(Clip* c, const swf::Matrix& m, const swf::ColorTransform& color, int level) {
         if (c->drawing && !c->drawing->shape.edges.empty()) {
-            swf::RenderShape(raster, c->drawing->shape, m, color, surface, clip, antialias);
+            swf::RenderShape(raster, c->drawing->shape, m, color, surface, clip, antialias, Hairlines());
         }
         if (c->kind == swf::CharacterKind::kShape) {
             auto it = movie.shapes.find(c->characterId);
             if (it != movie.shapes.end()) {
-                swf::RenderShape(raster, it->second, m, color, surface, clip, antialias);
+                swf::RenderShape(raster, it->second, m, color, surface, clip, antialias, Hairlines());
             }
         }
         if (c->kind == swf::CharacterKind::kMorphShape) {
             auto it = movie.morphs.find(c->characterId);
             if (it != movie.morphs.end()) {
                 swf::RenderShape(raster, swf::MorphAt(it->second, c->ratio / 65535.0), m, color, surface, clip,
-                                 antialias);
+                                 antialias, Hairlines());
             }
         }
         if (c->kind == swf::CharacterKind::kText || c->kind == swf::CharacterKind::kEditText) {
-            DrawText(raster, c, m, color, surface, clip, antialias, {});
+            static const swf::TextSink kNoText;
+            DrawText(raster, c, m, color, surface, clip, antialias, masks == 0 ? text : kNoText);
         }
         if (c->bitmaps.empty() && std::none_of(c->children.begin(), c->children.end(),
                                                [](const auto& child) { return child.second->clipDepth != 0; })) {
@@ -273,15 +281,27 @@ struct Painter {
 
 void RenderStage(Player& player, const swf::Surface& surface, bool antialias) {
     const swf::Movie& movie = player.GetMovie();
-    swf::IntRect dest = surface.Bounds();
-    swf::Rgba background = movie.background.value_or(swf::Rgba{255, 255, 255, 255});
-    uint32_t bg = 0xFF000000u | (uint32_t{background.r} << 16) | (uint32_t{background.g} << 8) | background.b;
-    for (int y = 0; y < surface.height; ++y) {
-        std::fill(surface.Row(y), surface.Row(y) + surface.width, bg);
+    swf::RenderOptions options;
+    options.dest = options.clip = surface.Bounds();
+    options.background = movie.background.value_or(swf::Rgba{255, 255, 255, 255});
+    options.antialias = antialias;
+    options.view = swf::ViewMatrix(movie.stage, movie.stage, options.dest, swf::ScaleMode::kShowAll);
+    RenderStage(player, surface, options);
+}
+
+void RenderStage(Player& player, const swf::Surface& surface, const swf::RenderOptions& options) {
+    const swf::IntRect clip = options.dest.Intersect(options.clip).Intersect(surface.Bounds());
+    if (clip.Empty()) {
+        return;
     }
-    swf::Matrix view = swf::ViewMatrix(movie.stage, movie.stage, dest, swf::ScaleMode::kShowAll);
-    Painter painter{player, movie, surface, dest, antialias, {}, view};
-    painter.Draw(player.Root(), view, swf::ColorTransform{}, 0);
+    if (options.paintBackground) {
+        const swf::Rgba b = options.background;
+        swf::FillRect(surface, clip, 0xFF000000u | (uint32_t{b.r} << 16) | (uint32_t{b.g} << 8) | b.b);
+    }
+    Painter painter{player, player.GetMovie(), surface, clip, options.antialias, {}, options.view};
+    painter.hairlines = options.hairlines;
+    painter.text = options.text;
+    painter.Draw(player.Root(), options.view, swf::ColorTransform{}, 0);
 }
 
 std::vector<uint8_t> RenderStageRgba(Player& player, int width, int height) {
