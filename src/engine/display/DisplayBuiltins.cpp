@@ -1304,7 +1304,8 @@ Clip* TargetWithin(Clip* c, double x, double y, const std::function<bool(Clip*)>
             if (depth >= child->depth) {
                 break;
             }
-            if (layer->clipDepth >= child->depth && !layer->removed && !MaskHolds(layer, toLocal, x, y, level)) {
+            if (layer->clipDepth != 0 && layer->clipDepth >= child->depth && !layer->removed &&
+                !MaskHolds(layer, toLocal, x, y, level)) {
                 clipped = true;
                 break;
             }
