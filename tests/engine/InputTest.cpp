@@ -28,18 +28,29 @@ std::vector<uint8_t> TagBytes(uint16_t code, const std::vector<uint8_t>& body) {
     return out;
 }
 
-// A sprite of one frame showing `shape` at depth 1.
-std::vector<uint8_t> SpriteShowing(uint16_t id, uint16_t shape) {
+// A sprite of one frame: the PlaceObject2 bodies given, then ShowFrame and End.
+std::vector<uint8_t> SpriteOf(uint16_t id, const std::vector<std::vector<uint8_t>>& places) {
     std::vector<uint8_t> body;
     Put16(body, id);
     Put16(body, 1);
-    std::vector<uint8_t> place = {0x02};
-    Put16(place, 1);
-    Put16(place, shape);
-    for (const auto& tag : {TagBytes(26, place), TagBytes(1, {}), TagBytes(0, {})}) {
+    std::vector<std::vector<uint8_t>> tags;
+    for (const auto& place : places) {
+        tags.push_back(TagBytes(26, place));
+    }
+    tags.push_back(TagBytes(1, {}));
+    tags.push_back(TagBytes(0, {}));
+    for (const auto& tag : tags) {
         body.insert(body.end(), tag.begin(), tag.end());
     }
     return body;
+}
+
+// A sprite of one frame showing `shape` at depth 1.
+std::vector<uint8_t> SpriteShowing(uint16_t id, uint16_t shape) {
+    std::vector<uint8_t> place = {0x02};
+    Put16(place, 1);
+    Put16(place, shape);
+    return SpriteOf(id, {place});
 }
 
 struct ClipAction {
@@ -277,6 +288,62 @@ TEST(Input, HandCursorOverButtonsAndClipsWithHandlers) {
     player.PointerUp();
     EXPECT_EQ(m.played->Take(), "");
     EXPECT_EQ(ShownBy(player, "b"), m.up);
+}
+
+// Which button or clip the pointer reaches: clipping layers limit what they clip, buttons inside plain clips are
+// reached through their transforms, invisible and disabled clips are passed over, and a clip with handlers takes
+// the mouse for everything inside it. Clips moving under a still pointer are noticed by the next frame.
+TEST(Input, TheTargetUnderThePointer) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    uint16_t square = Square(w, 20, 20, 60, 60), left = Square(w, 0, 0, 40, 100), small = Square(w, 0, 0, 10, 10);
+    uint16_t outer = w.NewId(), inner = w.NewId(), holder = w.NewId(), cover = w.NewId();
+    w.Tag(34, Button2(outer, {{1 | 8, square}}, {{4, Says("outer press")}}));
+    w.Tag(34, Button2(inner, {{1 | 8, small}}, {{1, Says("inner over")}, {4, Says("inner press")}}));
+    w.Tag(39, SpriteOf(holder, {PlaceNamed(1, inner, "inner")}));
+    w.Tag(39, SpriteShowing(cover, square));
+    w.PlaceClipLayer(1, left, 2);
+    w.Tag(26, PlaceNamed(2, outer, "outer"));
+    w.Tag(26, PlaceNamed(3, holder, "holder"));
+    w.Tag(26, PlaceNamed(4, cover, "cover", {{0x400, Says("cover press")}}));
+    Code script;
+    script.GetVar("holder").S("_x").N(70).Op(kSetMember);
+    script.GetVar("holder").S("_y").N(70).Op(kSetMember);
+    script.GetVar("cover").S("_visible").a.PushBool(false);
+    script.Op(kSetMember);
+    script.S("holderPress").Function2("", {}, 0, 0, Says("holder press")).Op(kSetVariable);
+    w.Actions(script.a);
+    w.ShowFrame();
+    auto played = Start(w);
+    engine::Player& player = *played->player;
+    avm1::Vm& vm = player.GetVm();
+    auto set = [&](const char* clip, const char* property, avm1::Value v) {
+        vm.SetMember(player.Root()->ChildByName(clip), property, v);
+    };
+    auto click = [&](int x, int y) {
+        player.PointerMove(x * 20, y * 20);
+        player.PointerDown();
+        player.PointerUp();
+        player.PointerMove(0, 0);
+        return played->Take();
+    };
+    EXPECT_EQ(click(30, 30), "outer press\n");
+    EXPECT_EQ(click(50, 50), "");  // the clipping layer hides this part of the button
+    EXPECT_EQ(click(75, 75), "inner over\ninner press\n");
+    EXPECT_EQ(click(85, 85), "");
+    set("cover", "_visible", avm1::Value::Bool(true));
+    EXPECT_EQ(click(30, 30), "cover press\n");
+    set("cover", "enabled", avm1::Value::Bool(false));
+    EXPECT_EQ(click(30, 30), "outer press\n");
+    // The button comes under the pointer by itself.
+    player.PointerMove(50 * 20, 95 * 20);
+    set("holder", "_x", avm1::Value::Number(45));
+    set("holder", "_y", avm1::Value::Number(90));
+    EXPECT_EQ(played->Take(), "");
+    player.Tick();
+    EXPECT_EQ(played->Take(), "inner over\n");
+    EXPECT_TRUE(player.HandCursor());
+    set("holder", "onPress", vm.GetMember(player.Root(), "holderPress"));
+    EXPECT_EQ(click(50, 95), "holder press\n");
 }
 
 // Concatenates the values the codes push with spaces between them and traces the result.

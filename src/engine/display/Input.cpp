@@ -230,12 +230,9 @@ bool Player::InputDone(uint64_t scriptsBefore) {
     return changed;
 }
 
-bool Player::PointerMove(double x, double y) {
-    uint64_t before = scriptsRun_;
-    pointerX_ = x;
-    pointerY_ = y;
-    ClipEventToAll(kEventMouseMove, "onMouseMove");
-    Broadcast("Mouse", "onMouseMove");
+// Who hears the pointer where it is now: over something new, the old one hears it leave and the new one come
+// over; held down, only the clip pressed hears the pointer leave it and come back.
+void Player::TrackPointer() {
     Clip* target = TargetUnderPointer();
     if (pressed_ && pressed_->removed) {
         pressed_ = nullptr;
@@ -243,7 +240,6 @@ bool Player::PointerMove(double x, double y) {
     if (!pointerDown_) {
         HoverTo(target);
     } else if (pressed_) {
-        // While held down, only the clip pressed hears the pointer: it leaves it and comes back over it.
         bool over = target == pressed_, wasOver = hover_ == pressed_;
         if (wasOver && !over) {
             hover_ = nullptr;
@@ -253,6 +249,16 @@ bool Player::PointerMove(double x, double y) {
             FireButtonEvent(pressed_, kDragOver);
         }
     }
+}
+
+bool Player::PointerMove(double x, double y) {
+    uint64_t before = scriptsRun_;
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerSeen_ = true;
+    ClipEventToAll(kEventMouseMove, "onMouseMove");
+    Broadcast("Mouse", "onMouseMove");
+    TrackPointer();
     return InputDone(before);
 }
 
@@ -262,6 +268,7 @@ bool Player::PointerDown() {
     }
     uint64_t before = scriptsRun_;
     pointerDown_ = true;
+    pointerSeen_ = true;
     ClipEventToAll(kEventMouseDown, "onMouseDown");
     Broadcast("Mouse", "onMouseDown");
     Clip* target = TargetUnderPointer();

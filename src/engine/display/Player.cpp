@@ -1115,6 +1115,11 @@ void Player::Tick() {
         }
         RunQueue();
     }
+    // Clips that moved, came or went under a still pointer: it leaves them or comes over them.
+    if (pointerSeen_) {
+        TrackPointer();
+        RunQueue();
+    }
     // Timers fire in the time that passes until the next frame, each call's queued actions run after it.
     vm_->RunIntervals(timeMs_ + FrameMs(), [this] { RunQueue(); });
     vm_->ClearStack();

@@ -288,6 +288,7 @@ private:
     void ClipEventToAll(uint32_t event, const char* method);
     void Broadcast(const char* object, const char* message);
     void HoverTo(Clip* target);
+    void TrackPointer();
     bool InputDone(uint64_t scriptsBefore);
 
     std::shared_ptr<const swf::Movie> movie_;
@@ -321,8 +322,9 @@ private:
     // Input state. The clips under and pressed by the pointer are kept alive by the collection roots.
     double pointerX_ = 0, pointerY_ = 0;
     bool pointerDown_ = false;
-    Clip* hover_ = nullptr;    // the button or clip taking the mouse that the pointer is over
-    Clip* pressed_ = nullptr;  // the one the pointer went down on, while it is down
+    bool pointerSeen_ = false;  // the pointer has moved over the movie: frames check what lies under it
+    Clip* hover_ = nullptr;     // the button or clip taking the mouse that the pointer is over
+    Clip* pressed_ = nullptr;   // the one the pointer went down on, while it is down
     std::set<int> keysDown_;
     std::map<int, char16_t> keyChars_;  // the character each key held down typed
     int lastKeyCode_ = 0;
