@@ -357,8 +357,9 @@ bool Player::KeyUp(int keyCode) {
 }
 
 bool Player::HandCursor() const {
+    // What the pointer is over, as the last input or frame found it (held down: the target pressed, while over it).
     auto* self = const_cast<Player*>(this);
-    Clip* target = pointerDown_ ? (hover_ == pressed_ ? pressed_ : nullptr) : self->TargetUnderPointer();
+    Clip* target = hover_;
     if (!target || target->removed) {
         return false;
     }
