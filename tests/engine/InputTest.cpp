@@ -346,6 +346,28 @@ TEST(Input, TheTargetUnderThePointer) {
     EXPECT_EQ(click(50, 95), "holder press\n");
 }
 
+// A character that two states show alike stays the same clip when the button switches between them.
+TEST(Input, ButtonStatesKeepWhatBothShow) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    uint16_t base = Square(w, 20, 20, 60, 60), ring = Square(w, 10, 10, 70, 70);
+    uint16_t button = w.NewId();
+    w.Tag(34, Button2(button, {{1 | 2 | 8, base}, {2, ring}}, {}));
+    w.Tag(26, PlaceNamed(1, button, "b"));
+    w.ShowFrame();
+    auto played = Start(w);
+    engine::Player& player = *played->player;
+    auto* b = static_cast<engine::Clip*>(player.Root()->ChildByName("b"));
+    ASSERT_EQ(b->children.size(), 1u);
+    engine::Clip* shown = b->children.begin()->second;
+    EXPECT_TRUE(player.PointerMove(600, 600));  // no script, but the button changed
+    ASSERT_EQ(b->children.size(), 2u);
+    EXPECT_EQ(b->children.begin()->second, shown);
+    EXPECT_EQ(std::next(b->children.begin())->second->characterId, ring);
+    EXPECT_TRUE(player.PointerMove(0, 0));
+    ASSERT_EQ(b->children.size(), 1u);
+    EXPECT_EQ(b->children.begin()->second, shown);
+}
+
 // Concatenates the values the codes push with spaces between them and traces the result.
 Code TraceJoined(const std::vector<Code>& parts) {
     Code c;

@@ -659,7 +659,9 @@ void Player::PlaceButtonState(Clip* button) {
         if (button->removed) {
             return;
         }
-        if (button->children.count(depth)) {
+        if (auto kept = button->children.find(depth); kept != button->children.end()) {
+            kept->second->matrix = r->matrix;  // the same character may sit elsewhere in this state
+            ReadMatrix(kept->second);
             continue;
         }
         Clip* c = NewClip(button, movie_->characters.at(r->characterId), r->characterId, depth);
