@@ -2,6 +2,8 @@
 // clip events and the Mouse and Key listeners, Key's answers and the hand cursor.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "EngineHarness.h"
 
 namespace {
@@ -99,10 +101,11 @@ struct ButtonRecord {
 // DefineButton2: each record at its own depth (from 1), no matrix or colour change; actions by conditions.
 std::vector<uint8_t> Button2(uint16_t id,
                              const std::vector<ButtonRecord>& records,
-                             const std::vector<std::pair<uint16_t, Code>>& actions) {
+                             const std::vector<std::pair<uint16_t, Code>>& actions,
+                             bool menu = false) {
     std::vector<uint8_t> body;
     Put16(body, id);
-    body.push_back(0);
+    body.push_back(menu ? 1 : 0);  // tracked as a menu
     Put16(body, static_cast<uint32_t>(2 + records.size() * 7 + 1));
     uint16_t depth = 1;
     for (const ButtonRecord& r : records) {
@@ -366,6 +369,44 @@ TEST(Input, ButtonStatesKeepWhatBothShow) {
     EXPECT_TRUE(player.PointerMove(0, 0));
     ASSERT_EQ(b->children.size(), 1u);
     EXPECT_EQ(b->children.begin()->second, shown);
+}
+
+// Buttons tracked as menus: held down, the pointer leaves one (idle again) and goes down on the next it comes over.
+TEST(Input, MenuButtonsPassThePressedPointerOn) {
+    swf::MovieWriter w(100, 100, 12, 8);
+    uint16_t left = Square(w, 20, 20, 40, 40), right = Square(w, 60, 20, 80, 40);
+    for (auto [name, square, depth] : {std::tuple{"m1", left, 1}, std::tuple{"m2", right, 2}}) {
+        std::string n = name;
+        uint16_t id = w.NewId();
+        w.Tag(34, Button2(id, {{1 | 8, square}},
+                          {{0x04, Says(n + " press")},
+                           {0x08, Says(n + " release")},
+                           {0x80, Says(n + " idle to down")},
+                           {0x100, Says(n + " down to idle")}},
+                          true));
+        w.Tag(26, PlaceNamed(static_cast<uint16_t>(depth), id, n));
+    }
+    w.ShowFrame();
+    auto played = Start(w);
+    engine::Player& player = *played->player;
+    auto state = [&](const char* name) {
+        return static_cast<engine::Clip*>(player.Root()->ChildByName(name))->buttonState;
+    };
+    player.PointerMove(600, 600);
+    player.PointerDown();
+    EXPECT_EQ(played->Take(), "m1 press\n");
+    player.PointerMove(1400, 600);
+    EXPECT_EQ(played->Take(), "m1 down to idle\nm2 idle to down\n");
+    EXPECT_EQ(state("m1"), 1);
+    EXPECT_EQ(state("m2"), 4);
+    player.PointerUp();
+    EXPECT_EQ(played->Take(), "m2 release\n");
+    EXPECT_EQ(state("m2"), 2);
+    // Pressed outside both, the held pointer still goes down on a menu button it comes over.
+    player.PointerMove(1000, 1800);
+    player.PointerDown();
+    player.PointerMove(600, 600);
+    EXPECT_EQ(played->Take(), "m1 idle to down\n");
 }
 
 // Concatenates the values the codes push with spaces between them and traces the result.

@@ -81,6 +81,9 @@ const ButtonTransition kRelease{kEventRelease, kCondRelease, "onRelease", kOver}
 const ButtonTransition kReleaseOutside{kEventReleaseOutside, kCondReleaseOutside, "onReleaseOutside", kUp};
 const ButtonTransition kDragOut{kEventDragOut, kCondDragOut, "onDragOut", kOver};
 const ButtonTransition kDragOver{kEventDragOver, kCondDragOver, "onDragOver", kDown};
+// Tracked as a menu: idle to over-down and over-down to idle.
+const ButtonTransition kMenuDragOver{kEventDragOver, 0x0080, "onDragOver", kDown};
+const ButtonTransition kMenuDragOut{kEventDragOut, 0x0100, "onDragOut", kUp};
 
 }  // namespace
 
@@ -230,8 +233,19 @@ bool Player::InputDone(uint64_t scriptsBefore) {
     return changed;
 }
 
+bool Player::TracksAsMenu(Clip* clip) {
+    if (clip->kind == swf::CharacterKind::kButton) {
+        auto it = movie_->buttons.find(clip->characterId);
+        if (it != movie_->buttons.end() && it->second.trackAsMenu) {
+            return true;
+        }
+    }
+    return vm_->ToBool(vm_->GetMember(clip, "trackAsMenu"));
+}
+
 // Who hears the pointer where it is now: over something new, the old one hears it leave and the new one come
-// over; held down, only the clip pressed hears the pointer leave it and come back.
+// over; held down, only the clip pressed hears the pointer leave it and come back. A clip tracked as a menu lets
+// go of the pointer when it leaves (and goes up), and one the held pointer comes over takes it (and goes down).
 void Player::TrackPointer() {
     Clip* target = TargetUnderPointer();
     if (pressed_ && pressed_->removed) {
@@ -243,11 +257,23 @@ void Player::TrackPointer() {
         bool over = target == pressed_, wasOver = hover_ == pressed_;
         if (wasOver && !over) {
             hover_ = nullptr;
-            FireButtonEvent(pressed_, kDragOut);
+            Clip* left = pressed_;
+            if (TracksAsMenu(left)) {
+                pressed_ = nullptr;
+                FireButtonEvent(left, kMenuDragOut);
+                if (target && TracksAsMenu(target)) {
+                    TrackPointer();
+                }
+            } else {
+                FireButtonEvent(left, kDragOut);
+            }
         } else if (!wasOver && over) {
             hover_ = pressed_;
             FireButtonEvent(pressed_, kDragOver);
         }
+    } else if (target && target != hover_ && TracksAsMenu(target)) {
+        hover_ = pressed_ = target;
+        FireButtonEvent(target, kMenuDragOver);
     }
 }
 

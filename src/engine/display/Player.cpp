@@ -1121,6 +1121,7 @@ void Player::Tick() {
     if (pointerSeen_) {
         TrackPointer();
         RunQueue();
+        drawnChanged_ = false;  // the frame is drawn anyway
     }
     // Timers fire in the time that passes until the next frame, each call's queued actions run after it.
     vm_->RunIntervals(timeMs_ + FrameMs(), [this] { RunQueue(); });

@@ -289,6 +289,7 @@ private:
     void Broadcast(const char* object, const char* message);
     void HoverTo(Clip* target);
     void TrackPointer();
+    bool TracksAsMenu(Clip* clip);
     bool InputDone(uint64_t scriptsBefore);
 
     std::shared_ptr<const swf::Movie> movie_;
