@@ -858,6 +858,23 @@ Value False(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::Bool(false);
 }
 
+// Key: the keys held down and the last key pressed or released, as the player's input gave them.
+Value KeyIsDown(Vm& vm, Object*, std::vector<Value>& a) {
+    auto* player = static_cast<Player*>(vm.GetHost());
+    double code = vm.ToNumber(Arg(a, 0));
+    return Value::Bool(player && std::isfinite(code) && player->IsKeyDown(avm1::ToInt32(code)));
+}
+
+Value KeyGetCode(Vm& vm, Object*, std::vector<Value>&) {
+    auto* player = static_cast<Player*>(vm.GetHost());
+    return Value::Number(player ? player->LastKeyCode() : 0);
+}
+
+Value KeyGetAscii(Vm& vm, Object*, std::vector<Value>&) {
+    auto* player = static_cast<Player*>(vm.GetHost());
+    return Value::Number(player ? player->LastKeyChar() : 0);
+}
+
 Value Zero(Vm& vm, Object* self, std::vector<Value>& a) {
     return Value::Number(0);
 }
@@ -1195,16 +1212,178 @@ void Player::InstallDisplayBuiltins() {
     stage->data = Value::String("normal");
     avm1::DefineNativeProperty(vm, stage, "displayState", StageDisplayStateGet, StageDisplayStateSet, avm1::kDontEnum);
     Object* key = listenerObject("Key");
-    method(key, "isDown", False);
+    method(key, "isDown", KeyIsDown);
     method(key, "isToggled", False);
-    method(key, "getCode", Zero);
-    method(key, "getAscii", Zero);
+    method(key, "getCode", KeyGetCode);
+    method(key, "getAscii", KeyGetAscii);
+    static const std::pair<const char*, int> kKeyCodes[] = {
+        {"BACKSPACE", 8}, {"TAB", 9},    {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17}, {"CAPSLOCK", 20},
+        {"ESCAPE", 27},   {"SPACE", 32}, {"PGUP", 33},  {"PGDN", 34},  {"END", 35},     {"HOME", 36},
+        {"LEFT", 37},     {"UP", 38},    {"RIGHT", 39}, {"DOWN", 40},  {"INSERT", 45},  {"DELETEKEY", 46},
+    };
+    for (const auto& [name, code] : kKeyCodes) {
+        vm.Define(key, name, Value::Number(code), avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly);
+    }
     Object* mouse = listenerObject("Mouse");
     method(mouse, "show", Zero);
     method(mouse, "hide", Zero);
     method(vm.global, "updateAfterEvent", Nothing);
     InstallMediaClasses();
     InstallBitmapData();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Hit testing for the mouse
+
+namespace {
+
+// Whether a point in a character's space falls on it as a button's hit area shows it: shapes by their outlines,
+// text by its glyphs, clips by what their first frame places.
+bool CharacterHolds(const swf::Movie& movie, uint16_t id, double x, double y, int level) {
+    if (level > 32) {
+        return false;
+    }
+    if (auto shape = movie.shapes.find(id); shape != movie.shapes.end()) {
+        return ShapeHolds(shape->second, x, y);
+    }
+    if (auto morph = movie.morphs.find(id); morph != movie.morphs.end()) {
+        return ShapeHolds(swf::MorphAt(morph->second, 0), x, y);
+    }
+    if (auto text = movie.texts.find(id); text != movie.texts.end()) {
+        return StaticTextHolds(movie, text->second, x, y);
+    }
+    if (auto field = movie.editTexts.find(id); field != movie.editTexts.end()) {
+        const swf::Rect& r = field->second.bounds;
+        return x >= r.xMin && x <= r.xMax && y >= r.yMin && y <= r.yMax;
+    }
+    auto sprite = movie.sprites.find(id);
+    if (sprite == movie.sprites.end() || sprite->second.frames.empty()) {
+        return false;
+    }
+    for (const swf::DisplayOp& op : sprite->second.frames[0].ops) {
+        if (op.remove || !op.characterId || op.clipDepth) {
+            continue;
+        }
+        swf::Matrix inverse;
+        if (!Invert(op.matrix.value_or(swf::Matrix{}), inverse)) {
+            continue;
+        }
+        double lx, ly;
+        inverse.Apply(x, y, lx, ly);
+        if (CharacterHolds(movie, *op.characterId, lx, ly, level + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RootToParent(Clip* clip, swf::Matrix& out) {
+    out = swf::Matrix{};
+    return !clip->parent || Invert(GlobalMatrix(clip->parent), out);
+}
+
+Clip* TargetWithin(Clip* c, double x, double y, const std::function<bool(Clip*)>& takesMouse, int level) {
+    if (level > 256) {
+        return nullptr;
+    }
+    swf::Matrix toLocal;
+    if (!Invert(GlobalMatrix(c), toLocal)) {
+        return nullptr;
+    }
+    for (auto it = c->children.rbegin(); it != c->children.rend(); ++it) {
+        Clip* child = it->second;
+        if (child->removed || !child->visible || child->clipDepth != 0 || child->MasksAnother()) {
+            continue;
+        }
+        if (child->kind != swf::CharacterKind::kSprite && child->kind != swf::CharacterKind::kButton) {
+            continue;
+        }
+        // A clipping layer below the child whose range reaches it must hold the point.
+        bool clipped = false;
+        for (auto& [depth, layer] : c->children) {
+            if (depth >= child->depth) {
+                break;
+            }
+            if (layer->clipDepth != 0 && layer->clipDepth >= child->depth && !layer->removed &&
+                !MaskHolds(layer, toLocal, x, y, level)) {
+                clipped = true;
+                break;
+            }
+        }
+        if (clipped) {
+            continue;
+        }
+        if (Clip* mask = child->LiveMask(); mask && !ScriptMaskHolds(mask, x, y, level)) {
+            continue;
+        }
+        if (takesMouse(child)) {
+            bool hit =
+                child->kind == swf::CharacterKind::kButton ? ButtonHitsPoint(child, x, y) : ClipHitsPoint(child, x, y);
+            if (hit) {
+                return child;
+            }
+            continue;
+        }
+        if (child->kind == swf::CharacterKind::kSprite) {
+            if (Clip* found = TargetWithin(child, x, y, takesMouse, level + 1)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ClipHitsPoint(Clip* clip, double x, double y) {
+    swf::Matrix toParent;
+    return RootToParent(clip, toParent) && ClipShapeHolds(clip, toParent, x, y, 0);
+}
+
+bool ButtonHitsPoint(Clip* button, double x, double y) {
+    const swf::Movie& movie = button->player->GetMovie();
+    auto it = movie.buttons.find(button->characterId);
+    swf::Matrix toLocal;
+    if (it == movie.buttons.end() || button->removed || !Invert(GlobalMatrix(button), toLocal)) {
+        return false;
+    }
+    double bx, by;
+    toLocal.Apply(x, y, bx, by);
+    for (const swf::ButtonRecord& r : it->second.records) {
+        swf::Matrix inverse;
+        if (!(r.states & 8) || r.characterId == button->characterId || !Invert(r.matrix, inverse)) {
+            continue;
+        }
+        double lx, ly;
+        inverse.Apply(bx, by, lx, ly);
+        if (CharacterHolds(movie, r.characterId, lx, ly, 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Clip* MouseTargetAt(Clip* root, double x, double y, const std::function<bool(Clip*)>& takesMouse) {
+    if (!root->visible) {
+        return nullptr;
+    }
+    if (takesMouse(root)) {
+        return ClipHitsPoint(root, x, y) ? root : nullptr;
+    }
+    return TargetWithin(root, x, y, takesMouse, 0);
+}
+
+void StageToLocal(Clip* clip, double x, double y, double& lx, double& ly) {
+    Clip* root = clip;
+    while (root->parent) {
+        root = root->parent;
+    }
+    swf::Matrix m = root->matrix.Multiply(GlobalMatrix(clip)), inverse;
+    if (!Invert(m, inverse)) {
+        lx = ly = 0;
+        return;
+    }
+    inverse.Apply(x, y, lx, ly);
 }
 
 }  // namespace engine

@@ -189,8 +189,11 @@ Value Clip::GetPropertyByIndex(int index) {
         case 19:
             return Value::String("HIGH");
         case 20:
-        case 21:
-            return Value::Number(0);
+        case 21: {
+            double lx, ly;
+            StageToLocal(this, player->PointerX(), player->PointerY(), lx, ly);
+            return Value::Number((index == 20 ? lx : ly) / 20.0);
+        }
         default:
             return {};
     }
@@ -628,22 +631,41 @@ void Player::Initialize(Clip* clip, Object* initObject) {
     }
 }
 
-// A button shows the characters of its up state as its children; clips among them play like any other.
+// A button shows the characters of its current state (up, over or down) as its children; clips among them play
+// like any other. A character that the old and the new state show alike at the same depth stays.
 void Player::PlaceButtonState(Clip* button) {
     auto it = movie_->buttons.find(button->characterId);
     if (it == movie_->buttons.end() || button->nesting >= kMaxNesting) {
         return;
     }
+    std::map<int, const swf::ButtonRecord*> wanted;
     for (const swf::ButtonRecord& r : it->second.records) {
-        if (!(r.states & 1) || button->removed) {
+        if ((r.states & button->buttonState) && r.characterId != button->characterId &&
+            movie_->characters.count(r.characterId)) {
+            wanted.emplace(static_cast<int>(r.depth) + kTimelineDepthOffset, &r);
+        }
+    }
+    std::vector<Clip*> shown;
+    for (auto& [depth, child] : button->children) {
+        shown.push_back(child);
+    }
+    for (Clip* child : shown) {
+        auto w = wanted.find(child->depth);
+        if (w == wanted.end() || w->second->characterId != child->characterId) {
+            RemoveChild(child);
+        }
+    }
+    for (const auto& [depth, r] : wanted) {
+        if (button->removed) {
+            return;
+        }
+        if (auto kept = button->children.find(depth); kept != button->children.end()) {
+            kept->second->matrix = r->matrix;  // the same character may sit elsewhere in this state
+            ReadMatrix(kept->second);
             continue;
         }
-        auto kindIt = movie_->characters.find(r.characterId);
-        if (kindIt == movie_->characters.end() || r.characterId == button->characterId) {
-            continue;
-        }
-        Clip* c = NewClip(button, kindIt->second, r.characterId, static_cast<int>(r.depth) + kTimelineDepthOffset);
-        c->matrix = r.matrix;
+        Clip* c = NewClip(button, movie_->characters.at(r->characterId), r->characterId, depth);
+        c->matrix = r->matrix;
         ReadMatrix(c);
         Initialize(c, nullptr);
     }
@@ -898,11 +920,13 @@ void Player::RunQueue() {
             continue;
         }
         if (q.code) {
+            ++scriptsRun_;
             vm_->RunTimelineCode(q.code, q.clip, movie_->version);
             RunConstructs();
         } else {
             Value fn = vm_->GetMember(q.clip, q.method);
             if (fn.IsObject() && fn.object->kind == Kind::kFunction) {
+                ++scriptsRun_;
                 vm_->ResetBudget();
                 try {
                     vm_->Call(fn, q.clip, {});
@@ -1093,12 +1117,24 @@ void Player::Tick() {
         }
         RunQueue();
     }
+    // Clips that moved, came or went under a still pointer: it leaves them or comes over them.
+    if (pointerSeen_) {
+        TrackPointer();
+        RunQueue();
+        drawnChanged_ = false;  // the frame is drawn anyway
+    }
     // Timers fire in the time that passes until the next frame, each call's queued actions run after it.
     vm_->RunIntervals(timeMs_ + FrameMs(), [this] { RunQueue(); });
     vm_->ClearStack();
     ++framesRun_;
     if (vm_->GetHeap().SinceCollect() > 20000) {
-        vm_->GetHeap().Collect(vm_->Roots());
+        std::vector<Object*> roots = vm_->Roots();
+        for (Clip* c : {hover_, pressed_}) {
+            if (c) {
+                roots.push_back(c);
+            }
+        }
+        vm_->GetHeap().Collect(roots);
     }
 }
 

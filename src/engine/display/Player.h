@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace engine {
 
 class Player;
+struct ButtonTransition;  // a change of a button's state under the mouse
 
 // Clip event flags as PlaceObject2 stores them.
 enum ClipEvent : uint32_t {
@@ -32,9 +34,15 @@ enum ClipEvent : uint32_t {
     kEventKeyDown = 0x40,
     kEventKeyUp = 0x80,
     kEventData = 0x100,
+    kEventInitialize = 0x200,
+    kEventPress = 0x400,
+    kEventRelease = 0x800,
+    kEventReleaseOutside = 0x1000,
     kEventRollOver = 0x2000,
     kEventRollOut = 0x4000,
-    kEventInitialize = 0x200,
+    kEventDragOver = 0x8000,
+    kEventDragOut = 0x10000,
+    kEventKeyPress = 0x20000,
     kEventConstruct = 0x40000,
 };
 
@@ -164,13 +172,43 @@ public:
     TextFieldState text;               // text fields
     SoundSettings sound;               // of Sound objects made for this clip
     std::shared_ptr<Drawing> drawing;  // copied on write: duplicates share it until one draws
+    uint8_t buttonState = 1;           // buttons: the state shown, 1 up, 2 over, 4 down
 };
+
+// Whether a point in the root's space falls on what the clip draws, where its masks let it show.
+bool ClipHitsPoint(Clip* clip, double x, double y);
+// Whether a point in the root's space falls on the hit area of a button.
+bool ButtonHitsPoint(Clip* button, double x, double y);
+// The topmost clip or button under a point in the root's space that takes the mouse (`takesMouse`): the walk
+// goes from the highest depth down, into clips that do not take it themselves, past invisible ones, within
+// clipping layers.
+Clip* MouseTargetAt(Clip* root, double x, double y, const std::function<bool(Clip*)>& takesMouse);
+// A point in the root's parent space (stage twips) in the clip's own space.
+void StageToLocal(Clip* clip, double x, double y, double& lx, double& ly);
 
 class Player : public avm1::Host {
 public:
     using TraceSink = std::function<void(const std::string&)>;
     Player(std::shared_ptr<const swf::Movie> movie, TraceSink trace);
     ~Player() override;
+
+    // Input. The pointer in the root's parent space (stage twips). Each returns true when a script ran or
+    // something drawn changed (a button's state), so the caller knows to redraw.
+    bool PointerMove(double x, double y);
+    bool PointerDown();
+    bool PointerUp();
+    // keyCode: the Windows virtual-key code (what Key.getCode gives); ch: the character typed, 0 if none
+    // (what Key.getAscii gives).
+    bool KeyDown(int keyCode, char16_t ch);
+    bool KeyUp(int keyCode);
+    // Whether the pointer is over something that shows the hand cursor now: an enabled button, or a clip with a
+    // press/release/rollOver/rollOut handler whose useHandCursor is not false.
+    bool HandCursor() const;
+    double PointerX() const { return pointerX_; }
+    double PointerY() const { return pointerY_; }
+    bool IsKeyDown(int keyCode) const { return keysDown_.count(keyCode) > 0; }
+    int LastKeyCode() const { return lastKeyCode_; }
+    char16_t LastKeyChar() const { return lastKeyChar_; }
 
     // Runs one frame: the first call shows and runs the first frame.
     void Tick();
@@ -241,6 +279,18 @@ private:
     void AdvanceClip(Clip* clip);
     void CollectClips(Clip* clip, std::vector<Clip*>& out);
     void RunEnterFrameEvents(const std::vector<Clip*>& clips);
+    // Input helpers.
+    bool TakesMouse(Clip* clip);
+    Clip* TargetUnderPointer();
+    void FireButtonEvent(Clip* target, const ButtonTransition& event);
+    void RunCodeNow(Clip* clip, const std::vector<uint8_t>& code);
+    void CallMethodNow(avm1::Object* object, const char* method, const std::vector<avm1::Value>& args = {});
+    void ClipEventToAll(uint32_t event, const char* method);
+    void Broadcast(const char* object, const char* message);
+    void HoverTo(Clip* target);
+    void TrackPointer();
+    bool TracksAsMenu(Clip* clip);
+    bool InputDone(uint64_t scriptsBefore);
 
     std::shared_ptr<const swf::Movie> movie_;
     sound::Mixer mixer_;
@@ -270,6 +320,18 @@ private:
     double timeMs_ = 0;
     int instanceCounter_ = 0;
     uint64_t order_ = 0;
+    // Input state. The clips under and pressed by the pointer are kept alive by the collection roots.
+    double pointerX_ = 0, pointerY_ = 0;
+    bool pointerDown_ = false;
+    bool pointerSeen_ = false;  // the pointer has moved over the movie: frames check what lies under it
+    Clip* hover_ = nullptr;     // the button or clip taking the mouse that the pointer is over
+    Clip* pressed_ = nullptr;   // the one the pointer went down on, while it is down
+    std::set<int> keysDown_;
+    std::map<int, char16_t> keyChars_;  // the character each key held down typed
+    int lastKeyCode_ = 0;
+    char16_t lastKeyChar_ = 0;
+    uint64_t scriptsRun_ = 0;  // scripts and handlers run, to tell the caller whether to redraw
+    bool drawnChanged_ = false;
 };
 
 // The pixels of a BitmapData object as a bitmap fill draws them (premultiplied, a copy shared while the bitmap is
