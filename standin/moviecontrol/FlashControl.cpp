@@ -1,6 +1,7 @@
 // The stand-in movie control's object: lifetime, the playback glue (invalidation, frame steps), events and the
 // context menu.
 #include "FlashControl.h"
+#include "engine/display/Player.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,8 +230,67 @@ bool FlashControl::OverButton(POINT point) const {
     return false;
 }
 
+void FlashControl::PointerInput(UINT msg, POINT point) {
+    engine::Player* engine = movie_ ? player_.Engine() : nullptr;
+    if (!engine) {
+        return;
+    }
+    const swf::IntRect dest{posRect_.left, posRect_.top, posRect_.right, posRect_.bottom};
+    const swf::Matrix view = swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
+    if (view.scaleX == 0 || view.scaleY == 0) {
+        return;
+    }
+    const auto hold = Hold();  // a script may make the host release the control
+    bool changed = false;
+    try {
+        // The view only scales and moves: its inverse is taken coordinate by coordinate.
+        changed =
+            engine->PointerMove((point.x - view.translateX) / view.scaleX, (point.y - view.translateY) / view.scaleY);
+        if (msg == WM_LBUTTONDOWN) {
+            changed = engine->PointerDown() || changed;
+        } else if (msg == WM_LBUTTONUP) {
+            changed = engine->PointerUp() || changed;
+        }
+    } catch (...) {
+        LogLine("input failed: out of memory");  // no exception leaves the window procedure
+    }
+    if (changed) {
+        Invalidate();
+    }
+}
+
+void FlashControl::KeyInput(UINT msg, WPARAM key) {
+    engine::Player* engine = movie_ ? player_.Engine() : nullptr;
+    if (!engine) {
+        return;
+    }
+    const auto hold = Hold();
+    bool changed = false;
+    try {
+        if (msg == WM_KEYDOWN) {
+            // The character the key types with the keyboard's state now, as Key.getAscii gives it.
+            BYTE state[256] = {};
+            wchar_t typed[4] = {};
+            const bool hasState = ::GetKeyboardState(state) != 0;
+            const int n = hasState ? ::ToUnicode(static_cast<UINT>(key), ::MapVirtualKeyW(static_cast<UINT>(key), 0),
+                                                 state, typed, 4, 0)
+                                   : 0;
+            changed = engine->KeyDown(static_cast<int>(key), n == 1 ? static_cast<char16_t>(typed[0]) : u'\0');
+        } else {
+            changed = engine->KeyUp(static_cast<int>(key));
+        }
+    } catch (...) {
+        LogLine("input failed: out of memory");
+    }
+    if (changed) {
+        Invalidate();
+    }
+}
+
 void FlashControl::UpdateCursor(POINT point) {
-    const bool hand = OverButton(point);
+    PointerInput(WM_MOUSEMOVE, point);
+    engine::Player* engine = movie_ ? player_.Engine() : nullptr;
+    const bool hand = OverButton(point) || (engine && engine->HandCursor());
     HCURSOR wanted = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(hand ? IDC_HAND : IDC_ARROW));
     SetCursor(wanted);
     // A host may keep its own cursor: then the cursor did not become the one asked for.

@@ -221,6 +221,10 @@ private:
     bool OverButton(POINT point) const;
     // The cursor for a point, set with SetCursor; logs when what it asked for or what happened changes.
     void UpdateCursor(POINT point);
+    // The engine's input: the pointer (container client coordinates) carried into the stage's twips, keys as they
+    // come; the control is redrawn when a script ran or a button changed.
+    void PointerInput(UINT msg, POINT point);
+    void KeyInput(UINT msg, WPARAM key);
     // Asks GetKeyState for every key at each frame step; logs when the set of held keys changes.
     void PollKeys();
 

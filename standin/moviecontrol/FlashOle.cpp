@@ -329,6 +329,7 @@ STDMETHODIMP FlashControl::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lPara
         case WM_LBUTTONUP:
             LogLine(std::string("mouse ") + (msg == WM_LBUTTONDOWN ? "down " : "up ") +
                     std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)));
+            PointerInput(msg, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return S_OK;
         case WM_KEYDOWN:
         case WM_KEYUP: {
@@ -337,6 +338,7 @@ STDMETHODIMP FlashControl::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lPara
             bool control = GetKeyState(VK_CONTROL) < 0;
             LogLine(std::string("key ") + (msg == WM_KEYDOWN ? "down " : "up ") + std::to_string(wParam) +
                     (shift ? " shift" : "") + (control ? " ctrl" : ""));
+            KeyInput(msg, wParam);
             // A movie reacts to a key through the frame labelled "key" and the key code, as TCallLabel calls it.
             if (msg == WM_KEYDOWN) {
                 const uint64_t before = player_.Revision();

@@ -813,6 +813,77 @@ TEST_F(MovieControl, WindowlessSiteTimerWindowContextMenuAndLog) {
     EXPECT_NE(log.find("load stream "), std::string::npos);
 }
 
+// The pointer and keys the host hands on reach the movie: a button's release and key-press actions run, the
+// pointer carried from the host's coordinates (the stage drawn at scale 2) into the stage's.
+TEST_F(MovieControl, ClicksAndKeysTheHostHandsOnReachTheMovie) {
+    HWND window = ContainerWindow();
+    ASSERT_TRUE(window);
+    Site site(window);
+    {
+        Ref<IDispatch> control;
+        NewControl(control);
+        ASSERT_TRUE(control.p);
+        EventSink sink;
+        Connect(control.p, sink);
+        Ref<IOleObject> ole;
+        ASSERT_EQ(control->QueryInterface(IID_IOleObject, ole.Out()), S_OK);
+        ASSERT_EQ(ole->SetClientSite(&site), S_OK);
+        RECT pos{0, 0, 200, 100};
+        ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, window, &pos), S_OK);
+
+        // A button over stage pixels 10..40: DefineButton2, one record for all four states, actions on release
+        // (over-down to over-up) and on the key "a".
+        swf::MovieWriter w(100, 50, 30, 8);
+        swf::ShapeBuilder shape;
+        shape.Rectangle(200, 200, 800, 800, shape.AddFill({0, 0, 255, 255}));
+        const uint16_t square = w.DefineShape(shape);
+        const uint16_t button = w.NewId();
+        std::vector<uint8_t> body = {uint8_t(button), uint8_t(button >> 8), 0, 0, 0};
+        body.insert(body.end(), {0x0F, uint8_t(square), uint8_t(square >> 8), 1, 0, 0, 0, 0});
+        const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> actions = {
+            {0x0008, swf::ActionBuilder().FsCommand("clicked", "").Bytes()},
+            {uint16_t('a' << 9), swf::ActionBuilder().FsCommand("typed", "a").Bytes()}};
+        body[3] = uint8_t(body.size() - 3);  // the offset to the first condition, from its own field
+        for (size_t i = 0; i < actions.size(); ++i) {
+            const uint16_t next = i + 1 < actions.size() ? uint16_t(actions[i].second.size() + 4) : 0;
+            body.insert(body.end(),
+                        {uint8_t(next), uint8_t(next >> 8), uint8_t(actions[i].first), uint8_t(actions[i].first >> 8)});
+            body.insert(body.end(), actions[i].second.begin(), actions[i].second.end());
+        }
+        w.Tag(34, body);
+        w.Place(1, button);
+        w.Actions(swf::ActionBuilder().Stop());
+        w.ShowFrame();
+        ASSERT_EQ(LoadBytes(control.p, WithLoadHeader(w.Build(false))), S_OK);
+        Pump([&] { return false; }, 200);  // the first frame's step
+
+        Ref<IOleInPlaceObjectWindowless> windowless;
+        ASSERT_EQ(control->QueryInterface(IID_IOleInPlaceObjectWindowless, windowless.Out()), S_OK);
+        LRESULT result = 0;
+        auto send = [&](UINT msg, WPARAM wParam, int x, int y) {
+            EXPECT_EQ(windowless->OnWindowMessage(msg, wParam, MAKELPARAM(x, y), &result), S_OK);
+        };
+        // Outside the button (host x 150 is stage x 75): nothing.
+        for (UINT msg : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP)}) {
+            send(msg, 0, 150, 50);
+        }
+        // On it (host 50, 50 is stage 25, 25).
+        for (UINT msg : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP)}) {
+            send(msg, 0, 50, 50);
+        }
+        Pump([&] { return !sink.events.empty(); });
+        EXPECT_EQ(sink.events, (std::vector<std::wstring>{L"clicked|"}));
+        EXPECT_EQ(windowless->OnWindowMessage(WM_KEYDOWN, 'A', 0, &result), S_OK);
+        EXPECT_EQ(windowless->OnWindowMessage(WM_KEYUP, 'A', 0, &result), S_OK);
+        Pump([&] { return sink.events.size() >= 2; });
+        EXPECT_EQ(sink.events, (std::vector<std::wstring>{L"clicked|", L"typed|a"}));
+
+        ASSERT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
+        ASSERT_EQ(ole->SetClientSite(nullptr), S_OK);
+    }
+    DestroyWindow(window);
+}
+
 TEST_F(MovieControl, WithoutAWindowlessSiteTheControlHasAChildWindow) {
     HWND window = ContainerWindow();
     ASSERT_TRUE(window);

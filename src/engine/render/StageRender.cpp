@@ -298,9 +298,8 @@ void RenderStage(Player& player, const swf::Surface& surface, const swf::RenderO
         const swf::Rgba b = options.background;
         swf::FillRect(surface, clip, 0xFF000000u | (uint32_t{b.r} << 16) | (uint32_t{b.g} << 8) | b.b);
     }
-    Painter painter{player, player.GetMovie(), surface, clip, options.antialias, {}, options.view};
-    painter.hairlines = options.hairlines;
-    painter.text = options.text;
+    Painter painter{player, player.GetMovie(), surface,     clip, options.antialias, {}, options.view,
+                    0,      options.hairlines, options.text};
     painter.Draw(player.Root(), options.view, swf::ColorTransform{}, 0);
 }
 
