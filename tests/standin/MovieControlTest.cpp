@@ -740,6 +740,14 @@ std::string ReadAll(const std::string& path) {
     }
 }
 
+// Puts the control in place through `site`, at (0, 0)-(200, 100) of `window`.
+void ActivateWindowless(IDispatch* control, Site& site, HWND window, Ref<IOleObject>& ole) {
+    ASSERT_EQ(control->QueryInterface(IID_IOleObject, ole.Out()), S_OK);
+    ASSERT_EQ(ole->SetClientSite(&site), S_OK);
+    RECT pos{0, 0, 200, 100};
+    ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, window, &pos), S_OK);
+}
+
 TEST_F(MovieControl, WindowlessSiteTimerWindowContextMenuAndLog) {
     TestFolder folder;
     std::string logPath = folder / "standin.log";
@@ -754,10 +762,7 @@ TEST_F(MovieControl, WindowlessSiteTimerWindowContextMenuAndLog) {
         EventSink sink;
         Connect(control.p, sink);
         Ref<IOleObject> ole;
-        ASSERT_EQ(control->QueryInterface(IID_IOleObject, ole.Out()), S_OK);
-        ASSERT_EQ(ole->SetClientSite(&site), S_OK);
-        RECT pos{0, 0, 200, 100};
-        ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, window, &pos), S_OK);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindowless(control.p, site, window, ole));
         EXPECT_TRUE(site.activatedWindowless);
 
         // The frame timer window: hidden, top-level, of this thread, class name starting with "ATL:".
@@ -826,10 +831,7 @@ TEST_F(MovieControl, ClicksAndKeysTheHostHandsOnReachTheMovie) {
         EventSink sink;
         Connect(control.p, sink);
         Ref<IOleObject> ole;
-        ASSERT_EQ(control->QueryInterface(IID_IOleObject, ole.Out()), S_OK);
-        ASSERT_EQ(ole->SetClientSite(&site), S_OK);
-        RECT pos{0, 0, 200, 100};
-        ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, window, &pos), S_OK);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindowless(control.p, site, window, ole));
 
         // A button over stage pixels 10..40: DefineButton2, one record for all four states, actions on release
         // (over-down to over-up) and on the key "a".
