@@ -33,8 +33,33 @@ constexpr uint32_t kMouseHandlerEvents = kEventPress | kEventRelease | kEventRel
                                          kEventRollOut | kEventDragOver | kEventDragOut;
 constexpr uint32_t kHandCursorEvents =
     kEventPress | kEventRelease | kEventReleaseOutside | kEventRollOver | kEventRollOut;
-const char* const kMouseHandlerMethods[] = {"onPress",   "onRelease",  "onReleaseOutside", "onRollOver",
-                                            "onRollOut", "onDragOver", "onDragOut"};
+
+struct HandlerMethod {
+    uint32_t event;
+    const char* method;
+};
+const HandlerMethod kHandlerMethods[] = {
+    {kEventPress, "onPress"},       {kEventRelease, "onRelease"}, {kEventReleaseOutside, "onReleaseOutside"},
+    {kEventRollOver, "onRollOver"}, {kEventRollOut, "onRollOut"}, {kEventDragOver, "onDragOver"},
+    {kEventDragOut, "onDragOut"},
+};
+
+// Whether a clip handles any of `events`: an on(...) handler for one of them or a method of its name.
+bool HasHandler(avm1::Vm& vm, Clip* c, uint32_t events) {
+    if (std::any_of(c->clipActions.begin(), c->clipActions.end(),
+                    [events](const swf::DisplayOp::ClipAction& a) { return a.events & events; })) {
+        return true;
+    }
+    for (const HandlerMethod& h : kHandlerMethods) {
+        if (h.event & events) {
+            const Value fn = vm.GetMember(c, h.method);
+            if (fn.IsObject() && fn.object->kind == Kind::kFunction) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 // The code a button's key condition names for a key: the arrows, editing and navigation keys by small numbers,
 // printable characters by themselves.
@@ -92,16 +117,7 @@ bool Player::TakesMouse(Clip* c) {
         return false;
     }
     if (c->kind == swf::CharacterKind::kSprite) {
-        bool handler = std::any_of(c->clipActions.begin(), c->clipActions.end(),
-                                   [](const swf::DisplayOp::ClipAction& a) { return a.events & kMouseHandlerEvents; });
-        for (const char* m : kMouseHandlerMethods) {
-            if (handler) {
-                break;
-            }
-            Value fn = vm_->GetMember(c, m);
-            handler = fn.IsObject() && fn.object->kind == Kind::kFunction;
-        }
-        if (!handler) {
+        if (!HasHandler(*vm_, c, kMouseHandlerEvents)) {
             return false;
         }
     } else if (c->kind != swf::CharacterKind::kButton) {
@@ -394,20 +410,7 @@ bool Player::HandCursor() const {
     if (hand.type != avm1::Type::kUndefined && !vm.ToBool(hand)) {
         return false;
     }
-    if (target->kind == swf::CharacterKind::kButton) {
-        return true;
-    }
-    if (std::any_of(target->clipActions.begin(), target->clipActions.end(),
-                    [](const swf::DisplayOp::ClipAction& a) { return a.events & kHandCursorEvents; })) {
-        return true;
-    }
-    for (const char* m : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut"}) {
-        Value fn = vm.GetMember(target, m);
-        if (fn.IsObject() && fn.object->kind == Kind::kFunction) {
-            return true;
-        }
-    }
-    return false;
+    return target->kind == swf::CharacterKind::kButton || HasHandler(vm, target, kHandCursorEvents);
 }
 
 }  // namespace engine

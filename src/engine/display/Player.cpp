@@ -924,16 +924,7 @@ void Player::RunQueue() {
             vm_->RunTimelineCode(q.code, q.clip, movie_->version);
             RunConstructs();
         } else {
-            Value fn = vm_->GetMember(q.clip, q.method);
-            if (fn.IsObject() && fn.object->kind == Kind::kFunction) {
-                ++scriptsRun_;
-                vm_->ResetBudget();
-                try {
-                    vm_->Call(fn, q.clip, {});
-                } catch (const avm1::ScriptThrow&) {
-                } catch (const avm1::ScriptAbort&) {
-                }
-            }
+            CallMethodNow(q.clip, q.method.c_str());
         }
     }
     queue_.clear();
