@@ -196,12 +196,15 @@ void FlashControl::OnWaveDone() {
     }
 }
 
+swf::Matrix FlashControl::StageView(const swf::IntRect& dest) const {
+    return swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
+}
+
 bool FlashControl::OverButton(POINT point) const {
     if (!movie_) {
         return false;
     }
-    const swf::IntRect dest{posRect_.left, posRect_.top, posRect_.right, posRect_.bottom};
-    const swf::Matrix view = swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
+    const swf::Matrix view = StageViewOnHost();
     for (const auto& [depth, placement] : player_.Display()) {
         const auto button = movie_->buttons.find(placement.characterId);
         if (button == movie_->buttons.end()) {
@@ -235,8 +238,7 @@ void FlashControl::PointerInput(UINT msg, POINT point) {
     if (!engine) {
         return;
     }
-    const swf::IntRect dest{posRect_.left, posRect_.top, posRect_.right, posRect_.bottom};
-    const swf::Matrix view = swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
+    const swf::Matrix view = StageViewOnHost();
     if (view.scaleX == 0 || view.scaleY == 0) {
         return;
     }

@@ -217,6 +217,12 @@ private:
     swf::Rgba BackgroundRgba() const;
     void SetScaleMode(int mode);
     void ResetView();
+    // Stage twips to the pixels of `dest`, by the scale mode and the zoom rectangle (a movie is loaded).
+    swf::Matrix StageView(const swf::IntRect& dest) const;
+    // Stage twips to the container's pixels, the control standing at its position rectangle.
+    swf::Matrix StageViewOnHost() const {
+        return StageView({posRect_.left, posRect_.top, posRect_.right, posRect_.bottom});
+    }
     // Whether a button of the main timeline lies under a point of the container (its hit area's bounds).
     bool OverButton(POINT point) const;
     // The cursor for a point, set with SetCursor; logs when what it asked for or what happened changes.

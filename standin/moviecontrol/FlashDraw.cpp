@@ -208,7 +208,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
     options.background = BackgroundRgba();
     options.antialias = _wcsicmp(quality2_.c_str(), L"Low") != 0 && _wcsicmp(quality2_.c_str(), L"AutoLow") != 0;
     if (movie_) {
-        options.view = swf::ViewMatrix(movie_->stage, view_, dest, static_cast<swf::ScaleMode>(scaleMode_));
+        options.view = StageView(dest);
     }
     // The engine's whole display tree (clips in clips, what scripts drew, text fields, masks); without a movie,
     // the background alone.
@@ -287,7 +287,7 @@ void FlashControl::RenderToDc(HDC dc, const RECT& bounds) {
     options.dest = {dest.left - clip.left, dest.top - clip.top, dest.right - clip.left, dest.bottom - clip.top};
     options.clip = s.Bounds();
     if (movie_) {
-        options.view = swf::ViewMatrix(movie_->stage, view_, options.dest, static_cast<swf::ScaleMode>(scaleMode_));
+        options.view = StageView(options.dest);
     }
     options.hairlines = GdiHairlines(mem);
     options.text = GdiText(mem);
